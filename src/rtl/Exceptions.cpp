@@ -1,0 +1,47 @@
+#include "rtl/Exceptions.h"
+
+#include <cmath>
+#include <string>
+
+namespace qv {
+
+std::string FormatMessage(std::string_view Pattern, std::initializer_list<std::string_view> Args) {
+  std::string Result;
+  Result.reserve(Pattern.size() + 16);
+  auto Next = Args.begin();
+  for (std::size_t i = 0; i < Pattern.size(); ++i) {
+    const char c = Pattern[i];
+    if (c == '%' && i + 1 < Pattern.size()) {
+      const char Spec = Pattern[i + 1];
+      if (Spec == '%') {
+        Result += '%';
+        ++i;
+        continue;
+      }
+      if ((Spec == 'd' || Spec == 's') && Next != Args.end()) {
+        Result += *Next++;
+        ++i;
+        continue;
+      }
+    }
+    Result += c;
+  }
+  return Result;
+}
+
+std::string FormatMessage(std::string_view Pattern, long long Value) {
+  const std::string Text = std::to_string(Value);
+  return FormatMessage(Pattern, {std::string_view(Text)});
+}
+
+std::string FormatMessage(std::string_view Pattern, std::string_view Value) {
+  return FormatMessage(Pattern, {Value});
+}
+
+void RaiseFloatError(double Value, bool DivisionByZero) {
+  if (std::isnan(Value)) throw EInvalidOp("Invalid floating point operation");
+  if (DivisionByZero) throw EZeroDivide("Floating point division by zero");
+  throw EOverflow("Floating point overflow");
+}
+
+}  // namespace qv
