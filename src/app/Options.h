@@ -1,0 +1,40 @@
+// The options store: stop loss and take profit in pips per time frame and the shared number
+// of decimals, kept in the INI file "SYS" of the program's folder.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "rtl/SysUtils.h"
+
+namespace qv {
+
+inline constexpr int TimeFrameCount = 7;  // time frames 0 ("5 Min") to 6 ("1 Week")
+inline constexpr int DefaultDecimals = 4;  // decimals when the file has none
+
+/// The names of the time frames, indexed by TimeFrameIndex.
+inline constexpr std::array<std::string_view, TimeFrameCount> TimeFrameNames = {
+    "5 Min", "15 Min", "30 Min", "1 Hour", "4 Hours", "1 Day", "1 Week"};
+
+/// The stop loss in pips that time frame Index has before anything is stored; 0 outside 0..6.
+int DefaultStopLoss(int Index);
+/// The take profit in pips that time frame Index has before anything is stored; 0 outside 0..6.
+int DefaultTakeProfit(int Index);
+
+/// The full name of the options file in Folder.
+std::string OptionsFileName(const std::string& Folder = ProgramFolder());
+
+/// Reads the stop loss and take profit of time frame Index and the shared decimals. A missing
+/// or unreadable key gives the default of the time frame; for an index outside 0..6 the values
+/// passed in serve as the defaults. Never creates the file.
+void LoadOptions(int Index, int& StopLoss, int& TakeProfit, int& Decimals,
+                 const std::string& Folder = ProgramFolder());
+
+/// Stores the stop loss and take profit of time frame Index and the shared decimals, in that
+/// order, each at once. A refused write raises EIniFileException "Unable to write to %s";
+/// the keys written before it stay written.
+void SaveOptions(int Index, int StopLoss, int TakeProfit, int Decimals,
+                 const std::string& Folder = ProgramFolder());
+
+}  // namespace qv
