@@ -1,6 +1,7 @@
 #include "engine/NeuralBaseComp.h"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "rtl/Random.h"
@@ -147,7 +148,10 @@ int TNeuralNet::InputNeuronCount() const { return Layers.empty() || !Layers.fron
 
 int TNeuralNet::OutputNeuronCount() const { return Layers.empty() || !Layers.back() ? 0 : Layers.back()->NeuronCount(); }
 
-void TNeuralNet::FreeLayers() { Layers.clear(); }
+void TNeuralNet::FreeLayers() {
+  Layers.clear();
+  ++FStructureVersion;
+}
 
 void TNeuralNet::ResizeInputPatterns() { ResizeMatrix(InputPatterns, FPatternCount, InputNeuronCount()); }
 
@@ -159,7 +163,10 @@ void TNeuralNet::SetPatternCount(int Count) {
   ResizeOutputPatterns();
 }
 
-void TNeuralNet::SetLayerCount(int Count) { Layers.resize(static_cast<std::size_t>(Count < 0 ? 0 : Count)); }
+void TNeuralNet::SetLayerCount(int Count) {
+  Layers.resize(static_cast<std::size_t>(Count < 0 ? 0 : Count));
+  ++FStructureVersion;
+}
 
 void TNeuralNet::AddLayer(int) { throw EAbstractError(SAbstractError); }
 
@@ -188,6 +195,7 @@ void TNeuralNet::DeletePattern(int Index) {
 
 void TNeuralNet::BuildLayers(const TVectorInt& NeuronCounts) {
   FreeLayers();
+  ++FStructureVersion;
   Layers.resize(NeuronCounts.size());
   for (std::size_t i = 0; i < NeuronCounts.size(); ++i) {
     Layers[i] = std::make_unique<TLayer>(static_cast<int>(i), NeuronCounts[i]);
@@ -272,6 +280,7 @@ void TNeuralNetBP::DeleteLayer(int Index) {
   for (int p = Index; p <= LayerCount() - 2; ++p)
     Layers[static_cast<std::size_t>(p)]->Assign(*Layers[static_cast<std::size_t>(p) + 1]);
   Layers.pop_back();
+  ++FStructureVersion;
 }
 
 void TNeuralNetBP::ResetNetwork() {
@@ -296,12 +305,13 @@ void TNeuralNetBP::InitNetwork() {
         auto& N = static_cast<TNeuronBP&>(*Layers[i]->Neurons[static_cast<std::size_t>(j)]);
         N.SetWeightCount(Inputs + 1);
         N.SetPrevDeltaWeightCount(Inputs + 1);
-        N.TransferFunc = [this](double X) { return Transfer(X); };
-        N.DerivativeFunc = [this](double Y) { return TransferDerivative(Y); };
+        N.TransferFunc = TBoundFunction(this, &TNeuralNetBP::Transfer);
+        N.DerivativeFunc = TBoundFunction(this, &TNeuralNetBP::TransferDerivative);
         DoAfterNeuronCreated(static_cast<int>(i), j);
       }
     }
     TargetOutputs.assign(static_cast<std::size_t>(OutputNeuronCount()), 0.0);
+    ++FStructureVersion;
   }
   DoAfterInit();
 }
@@ -355,7 +365,12 @@ void TNeuralNetBP::Propagate() {
     const auto& Previous = Layers[a - 1]->Neurons;
     FLayerInputs.resize(Previous.size());
     for (std::size_t k = 0; k < Previous.size(); ++k) FLayerInputs[k] = Previous[k]->NeuronOutput;
-    for (auto& N : Layers[a]->Neurons) N->Compute(FLayerInputs);
+    for (auto& N : Layers[a]->Neurons) {
+      if (N->IsBackProp())
+        static_cast<TNeuronBP&>(*N).Compute(FLayerInputs);  // final: called directly
+      else
+        N->Compute(FLayerInputs);
+    }
   }
 }
 
@@ -419,6 +434,7 @@ void CheckTeachable(const TNeuralNetBP& Net) {
 }
 
 inline TNeuronBP& BP(const std::unique_ptr<TNeuron>& N) { return static_cast<TNeuronBP&>(*N); }
+typedef double TPair __attribute__((vector_size(16)));
 }  // namespace
 
 double TNeuralNetBP::PatternError() const {
@@ -469,7 +485,22 @@ void TNeuralNetBP::AdjustWeights() {
       double* W = N.Weights.data();
       double* Prev = N.PrevDeltaWeights.data();
       const double Step = -Eta * N.Delta;
-      for (std::size_t j = 0; j < n; ++j) {
+      std::size_t j = 0;
+      // Two weights at a time with SSE2 (every x86-64 has it): the same IEEE operations in
+      // the same order for each weight, so the bits do not change.
+      const TPair Step2 = {Step, Step};
+      const TPair Mu2 = {Mu, Mu};
+      for (; j + 2 <= n; j += 2) {
+        TPair Xj, Pj, Wj;
+        std::memcpy(&Xj, X + j, sizeof Xj);
+        std::memcpy(&Pj, Prev + j, sizeof Pj);
+        std::memcpy(&Wj, W + j, sizeof Wj);
+        const TPair D = Xj * Step2 + Pj * Mu2;
+        Wj = Wj + D;
+        std::memcpy(W + j, &Wj, sizeof Wj);
+        std::memcpy(Prev + j, &D, sizeof D);
+      }
+      for (; j < n; ++j) {
         const double D = X[j] * Step + Prev[j] * Mu;
         W[j] = W[j] + D;
         Prev[j] = D;
@@ -485,10 +516,9 @@ void TNeuralNetBP::TestNetwork() {
   TestIdentified = 0;
   EpochMidTestError = 0;
   EpochMaxTestError = 0;
-  TVectorFloat Row;
   for (int r = 0; r < FTestPatternCount; ++r) {
-    Row = TestInputPatterns[static_cast<std::size_t>(r)];
-    Compute(Row);
+    FTestRow = TestInputPatterns[static_cast<std::size_t>(r)];
+    Compute(FTestRow);
     const auto& Outputs = Layers.back()->Neurons;
     const auto& Targets = TestOutputPatterns[static_cast<std::size_t>(r)];
     double Sum = 0;
@@ -550,6 +580,8 @@ void TNeuralNetBP::Teach() {
   Randomize();
   PatternOrder.resize(static_cast<std::size_t>(FPatternCount));
   TeachStopped = false;
+  unsigned CheckedVersion = FStructureVersion;
+  int CheckedPatterns = FPatternCount;
   while (CurrentEpoch <= FEpochCount) {
     TeachErrorSum = 0;
     EpochMaxTeachError = 0;
@@ -581,10 +613,16 @@ void TNeuralNetBP::Teach() {
       return;
     }
     ++CurrentEpoch;
-    // An event handler may have touched the structure; never teach a network that no
-    // longer fits the patterns.
-    CheckTeachable(*this);
-    if (static_cast<int>(TargetOutputs.size()) != OutputNeuronCount()) throw EInOutDimensionError(SOutputNeuronCount);
+    // An event handler may have rebuilt the layers or changed the patterns; never go on
+    // teaching a network that no longer fits them.
+    if (FStructureVersion != CheckedVersion || FPatternCount != CheckedPatterns) {
+      CheckTeachable(*this);
+      if (FPatternCount < 1) throw Exception(SNoPatterns);
+      if (static_cast<int>(TargetOutputs.size()) != OutputNeuronCount()) throw EInOutDimensionError(SOutputNeuronCount);
+      CheckedVersion = FStructureVersion;
+      CheckedPatterns = FPatternCount;
+      PatternOrder.resize(static_cast<std::size_t>(FPatternCount));
+    }
   }
   DoAfterTeach();
 }

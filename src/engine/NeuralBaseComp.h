@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/NeuralBaseTypes.h"
@@ -20,6 +21,29 @@ QV_DECLARE_ERROR(ENeuronNotEqualFieldError, Exception);  // neurons and data fie
 QV_DECLARE_ERROR(EBPStopCondition, Exception);           // teaching without any condition that ends it
 
 class TLayer;
+class TNeuralNetBP;
+
+/// A transfer function bound to a neuron: either one of a network's operations, called
+/// through the network's virtual function so that a descendant's version runs, or any
+/// other callable. Calling a bound network operation costs one indirect call.
+class TBoundFunction {
+public:
+  using TMethod = double (TNeuralNetBP::*)(double) const;
+  TBoundFunction() = default;
+  TBoundFunction(std::nullptr_t) {}
+  TBoundFunction(const TNeuralNetBP* Object, TMethod Method) : FObject(Object), FMethod(Method) {}
+  template <class F, class = std::enable_if_t<std::is_invocable_r_v<double, F, double> &&
+                                              !std::is_same_v<std::decay_t<F>, TBoundFunction>>>
+  TBoundFunction(F Function) : FFunction(std::move(Function)) {}
+
+  explicit operator bool() const { return FObject != nullptr || static_cast<bool>(FFunction); }
+  inline double operator()(double X) const;
+
+private:
+  const TNeuralNetBP* FObject = nullptr;
+  TMethod FMethod = nullptr;
+  std::function<double(double)> FFunction;
+};
 
 /// A plain neuron: its output is the weighted sum of its inputs.
 class TNeuron {
@@ -39,15 +63,25 @@ public:
   int WeightCount() const { return static_cast<int>(Weights.size()); }
   void SetWeightCount(int Count);                // new weights are 0
 
+  /// True for a TNeuronBP: lets the network's hot loops call its Compute without a
+  /// virtual dispatch (no other neuron class exists).
+  bool IsBackProp() const { return FBackProp; }
+
   double NeuronOutput = 0;   // the input value (layer 0) or the result of the last Compute
   TVectorFloat Weights;      // one per input; a TNeuronBP has the bias weight last
   TLayer* OwnerLayer;        // the layer holding the neuron, not owned
+
+protected:
+  TNeuron(TLayer* ALayer, bool BackProp) : OwnerLayer(ALayer), FBackProp(BackProp) {}
+
+private:
+  bool FBackProp = false;
 };
 
 /// A back-propagation neuron: weighted sum plus bias weight, through a transfer function.
-class TNeuronBP : public TNeuron {
+class TNeuronBP final : public TNeuron {
 public:
-  using TNeuron::TNeuron;
+  explicit TNeuronBP(TLayer* ALayer) : TNeuron(ALayer, true) {}
   ~TNeuronBP() override;
 
   void Compute(std::span<const double> Inputs) override;
@@ -60,8 +94,8 @@ public:
 
   double Delta = 0;                                   // local error term of the last backward pass
   TVectorFloat PrevDeltaWeights;                      // last change of each weight (momentum memory)
-  std::function<double(double)> TransferFunc;         // bound to the network's Transfer
-  std::function<double(double)> DerivativeFunc;       // bound to the network's TransferDerivative
+  TBoundFunction TransferFunc;                        // bound to the network's Transfer
+  TBoundFunction DerivativeFunc;                      // bound to the network's TransferDerivative
 };
 
 /// An ordered set of plain neurons with its position in the network.
@@ -136,6 +170,7 @@ public:
 
 protected:
   int FPatternCount = 0;
+  unsigned FStructureVersion = 0;  // changes whenever layers are built, freed or removed
 };
 
 /// The feed-forward back-propagation network with logistic neurons, described by the layer
@@ -242,6 +277,11 @@ private:
   double FMomentum = 0.9;
   double FTeachRate = 0.1;
   TVectorFloat FLayerInputs;         // reused input vector of Propagate and TestNetwork
+  TVectorFloat FTestRow;             // reused input vector of TestNetwork
 };
+
+inline double TBoundFunction::operator()(double X) const {
+  return FObject != nullptr ? (FObject->*FMethod)(X) : FFunction(X);
+}
 
 }  // namespace qv
