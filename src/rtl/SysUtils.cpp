@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <climits>
@@ -18,6 +19,38 @@ const char* const SInvalidFloat = "'%s' is not a valid floating point value";
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// For a well-formed unsigned number that does not fit a double: true when it is too large,
+// false when it is too small. Only the decimal exponent of its first significant digit
+// matters, since a double holds every magnitude between about 1E-324 and 1E308.
+bool IsTooLarge(std::string_view Number) {
+  long long Exponent = 0;  // of the first significant digit, counted so that 1.x has 1
+  bool Significant = false;
+  bool Fraction = false;
+  std::size_t i = 0;
+  for (; i < Number.size() && Number[i] != 'e' && Number[i] != 'E'; ++i) {
+    if (Number[i] == '.') {
+      Fraction = true;
+    } else if (!Significant) {
+      Significant = Number[i] != '0';
+      if (Significant && !Fraction) Exponent = 1;
+      if (!Significant && Fraction) --Exponent;
+    } else if (!Fraction) {
+      ++Exponent;
+    }
+  }
+  if (!Significant) return false;
+  if (i < Number.size()) {
+    ++i;
+    const bool Negative = i < Number.size() && Number[i] == '-';
+    if (i < Number.size() && (Number[i] == '+' || Number[i] == '-')) ++i;
+    long long Power = 0;
+    for (; i < Number.size(); ++i)
+      Power = std::min(Power * 10 + (Number[i] - '0'), 1000000000LL);  // far past any double
+    Exponent += Negative ? -Power : Power;
+  }
+  return Exponent > 0;
+}
 }  // namespace
 
 std::string IntToStr(long long Value) { return std::to_string(Value); }
@@ -100,9 +133,10 @@ bool TryStrToFloat(std::string_view Text, double& Value) {
   const auto [Ptr, Error] = std::from_chars(Unsigned.data(), Unsigned.data() + Unsigned.size(), Result,
                                             std::chars_format::general);
   if (Error != std::errc() || Ptr != Unsigned.data() + Unsigned.size()) {
-    // An underflow to zero is a valid tiny number; an overflow is not a number.
+    // An underflow to zero is a valid tiny number; an overflow is not a number. from_chars
+    // leaves the result untouched in both cases, so tell them apart from the text.
     if (Error == std::errc::result_out_of_range && Ptr == Unsigned.data() + Unsigned.size() &&
-        Result == 0.0) {
+        !IsTooLarge(Unsigned)) {
       Value = Negative ? -0.0 : 0.0;
       return true;
     }

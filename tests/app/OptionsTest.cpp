@@ -1,0 +1,166 @@
+#include "app/Options.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "../rtl/TemporaryFolder.h"
+#include "rtl/Exceptions.h"
+
+namespace qv {
+namespace {
+
+class OptionsTest : public test::TemporaryFolderTest {
+protected:
+  void SetUp() override {
+    TemporaryFolderTest::SetUp();
+    Sys = PathOf("SYS");
+  }
+
+  // What LoadOptions gives for a time frame, starting from the values passed in.
+  struct TLoaded {
+    int StopLoss;
+    int TakeProfit;
+    int Decimals;
+  };
+  TLoaded Load(int Index, int StopLoss = -99, int TakeProfit = -99) const {
+    int Decimals = -99;
+    LoadOptions(Index, StopLoss, TakeProfit, Decimals, Folder);
+    return {StopLoss, TakeProfit, Decimals};
+  }
+
+  std::string Sys;  // the options file of the test's folder
+};
+
+TEST_F(OptionsTest, WithoutAFileEveryTimeFrameHasItsDefaultsAndNothingIsCreated) {
+  struct Row {
+    const char* Name;
+    int StopLoss;
+    int TakeProfit;
+  };
+  const Row Table[TimeFrameCount] = {{"5 Min", 15, 20},   {"15 Min", 30, 30}, {"30 Min", 40, 50},
+                                     {"1 Hour", 50, 70},  {"4 Hours", 70, 90}, {"1 Day", 80, 120},
+                                     {"1 Week", 100, 160}};
+  for (int Index = 0; Index < TimeFrameCount; ++Index) {
+    const Row& Expected = Table[Index];
+    SCOPED_TRACE(Expected.Name);
+    EXPECT_EQ(TimeFrameNames[static_cast<std::size_t>(Index)], Expected.Name);
+    EXPECT_EQ(DefaultStopLoss(Index), Expected.StopLoss);
+    EXPECT_EQ(DefaultTakeProfit(Index), Expected.TakeProfit);
+    const TLoaded Loaded = Load(Index);
+    EXPECT_EQ(Loaded.StopLoss, Expected.StopLoss);
+    EXPECT_EQ(Loaded.TakeProfit, Expected.TakeProfit);
+    EXPECT_EQ(Loaded.Decimals, 4);
+  }
+  EXPECT_TRUE(Entries().empty()) << "reading never creates the file";
+  for (int Index : {-1, TimeFrameCount}) {
+    EXPECT_EQ(DefaultStopLoss(Index), 0);
+    EXPECT_EQ(DefaultTakeProfit(Index), 0);
+  }
+}
+
+TEST_F(OptionsTest, FirstSaveCreatesSectionMainWithTheThreeKeys) {
+  SaveOptions(2, 11, 22, 3, Folder);
+  EXPECT_EQ(ReadBytes(Sys), "[Main]\r\nStopLoss2=11\r\nTakeProfit2=22\r\nDecimals=3\r\n");
+  const TLoaded Loaded = Load(2);
+  EXPECT_EQ(Loaded.StopLoss, 11);
+  EXPECT_EQ(Loaded.TakeProfit, 22);
+  EXPECT_EQ(Loaded.Decimals, 3);
+}
+
+TEST_F(OptionsTest, DecimalsAreSharedByAllTimeFrames) {
+  SaveOptions(5, 10, 20, 2, Folder);
+  const TLoaded Other = Load(0);
+  EXPECT_EQ(Other.StopLoss, 15);
+  EXPECT_EQ(Other.TakeProfit, 20);
+  EXPECT_EQ(Other.Decimals, 2);
+  SaveOptions(0, 0, -3, 1, Folder);  // zero and negative values are kept as they are
+  const TLoaded Saved = Load(5);
+  EXPECT_EQ(Saved.StopLoss, 10);
+  EXPECT_EQ(Saved.TakeProfit, 20);
+  EXPECT_EQ(Saved.Decimals, 1);
+  EXPECT_EQ(Load(0).TakeProfit, -3);
+  EXPECT_EQ(ReadBytes(Sys),
+            "[Main]\r\nStopLoss5=10\r\nTakeProfit5=20\r\nDecimals=1\r\nStopLoss0=0\r\nTakeProfit0=-3\r\n");
+}
+
+TEST_F(OptionsTest, HandEditedValuesAreReadWithTheIntegerRules) {
+  struct Case {
+    const char* Stored;
+    int StopLoss;
+  };
+  const Case Cases[] = {{"abc", 40}, {"0x1E", 30}, {"$1E", 30}, {"-5", -5}, {"", 40}, {" 12 ", 12}, {"1.5", 40}};
+  for (const Case& Row : Cases) {
+    SCOPED_TRACE(std::string("StopLoss2=") + Row.Stored);
+    WriteBytes(Sys, std::string("[main]\r\nstoploss2=") + Row.Stored + "\r\nDECIMALS=x\r\n");
+    const TLoaded Loaded = Load(2);
+    EXPECT_EQ(Loaded.StopLoss, Row.StopLoss);
+    EXPECT_EQ(Loaded.TakeProfit, 50);
+    EXPECT_EQ(Loaded.Decimals, 4);
+  }
+}
+
+TEST_F(OptionsTest, IndexOutsideTheTimeFramesKeepsTheCallersValuesAsDefaults) {
+  const TLoaded Kept = Load(-1, 7, 9);
+  EXPECT_EQ(Kept.StopLoss, 7);
+  EXPECT_EQ(Kept.TakeProfit, 9);
+  SaveOptions(-1, 3, 4, 4, Folder);
+  SaveOptions(7, 5, 6, 4, Folder);
+  EXPECT_NE(ReadBytes(Sys).find("StopLoss-1=3\r\nTakeProfit-1=4\r\n"), std::string::npos);
+  EXPECT_EQ(Load(-1, 7, 9).StopLoss, 3);
+  EXPECT_EQ(Load(7, 7, 9).TakeProfit, 6);
+  EXPECT_EQ(Load(8, 7, 9).TakeProfit, 9);
+}
+
+TEST_F(OptionsTest, SaveKeepsOtherSectionsAndKeys) {
+  const std::string Other = "[Other]\r\nStopLoss1=1\r\n";
+  WriteBytes(Sys, Other + "[Main]\r\nNote=keep\r\nStopLoss1=5\r\n");
+  SaveOptions(1, 31, 32, 3, Folder);
+  EXPECT_EQ(ReadBytes(Sys), Other + "[Main]\r\nNote=keep\r\nStopLoss1=31\r\nTakeProfit1=32\r\nDecimals=3\r\n");
+}
+
+// Tests run as root, who may write any file; a file without write bits is refused all the same.
+TEST_F(OptionsTest, ReadOnlyFileIsRefusedAndLeftAsItWas) {
+  const std::string Before = "[Main]\r\nStopLoss0=1\r\n";
+  WriteBytes(Sys, Before);
+  ASSERT_EQ(::chmod(Sys.c_str(), 0444), 0);
+  try {
+    SaveOptions(0, 10, 20, 2, Folder);
+    FAIL() << "no error raised";
+  } catch (const EIniFileException& Error) {
+    EXPECT_EQ(Error.Message(), "Unable to write to " + Sys);
+  }
+  EXPECT_EQ(ReadBytes(Sys), Before);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"SYS"});
+  EXPECT_EQ(Load(0).StopLoss, 1) << "reading a read-only file still works";
+}
+
+TEST_F(OptionsTest, MissingFolderReadsDefaultsAndRefusesWrites) {
+  const std::string Missing = PathOf("gone");
+  int StopLoss = 0, TakeProfit = 0, Decimals = 0;
+  LoadOptions(6, StopLoss, TakeProfit, Decimals, Missing);
+  EXPECT_EQ(StopLoss, 100);
+  EXPECT_EQ(TakeProfit, 160);
+  EXPECT_EQ(Decimals, 4);
+  EXPECT_THROW(
+      {
+        try {
+          SaveOptions(6, 1, 2, 3, Missing);
+        } catch (const EIniFileException& Error) {
+          EXPECT_EQ(Error.Message(), "Unable to write to " + Missing + "/SYS");
+          throw;
+        }
+      },
+      EIniFileException);
+  EXPECT_TRUE(Entries().empty());
+}
+
+TEST(OptionsFileNameTest, JoinsFolderAndSys) {
+  EXPECT_EQ(OptionsFileName("/opt/q/"), "/opt/q/SYS");
+  EXPECT_EQ(OptionsFileName("/opt/q"), "/opt/q/SYS");
+  EXPECT_EQ(OptionsFileName(), ProgramFolder() + "SYS");
+}
+
+}  // namespace
+}  // namespace qv
