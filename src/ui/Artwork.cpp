@@ -1,18 +1,20 @@
 #include "ui/Artwork.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QPixmap>
 #include <QPolygonF>
 #include <QRadialGradient>
 #include <QSize>
 #include <QString>
-#include <QTransform>
 #include <QStringList>
+#include <QTransform>
 
 #include <cmath>
 #include <cstddef>
@@ -32,24 +34,12 @@ struct TPictureInfo {
 };
 
 constexpr std::array<TPictureInfo, AllArtPictures.size()> kPictureInfo = {{
-    {"load", 121, 38},
-    {"save", 121, 38},
-    {"clear", 121, 38},
-    {"options", 121, 38},
-    {"help", 121, 38},
-    {"calculate", 148, 37},
-    {"add", 36, 20},
-    {"help-mark", 40, 18},
-    {"clear-series", 40, 18},
-    {"signal-buy", 63, 56},
-    {"signal-sell", 63, 56},
-    {"signal-no-trade", 63, 56},
-    {"badge-buy", 100, 41},
-    {"badge-sell", 100, 41},
-    {"badge-no-trade", 100, 41},
-    {"mark-buy", 33, 35},
-    {"mark-sell", 33, 35},
-    {"mark-no-trade", 39, 35},
+    {"load", 121, 38},      {"save", 121, 38},       {"clear", 121, 38},
+    {"options", 121, 38},   {"help", 121, 38},       {"calculate", 148, 37},
+    {"add", 36, 20},        {"help-mark", 40, 18},   {"clear-series", 40, 18},
+    {"signal-buy", 63, 56}, {"signal-sell", 63, 56}, {"signal-no-trade", 63, 56},
+    {"badge-buy", 100, 41}, {"badge-sell", 100, 41}, {"badge-no-trade", 100, 41},
+    {"mark-buy", 33, 35},   {"mark-sell", 33, 35},   {"mark-no-trade", 39, 35},
     {"app-icon", 256, 256},
 }};
 
@@ -103,11 +93,18 @@ QFont ArtFont(int PixelSize, bool Bold) {
   return Font;
 }
 
-// Font made smaller, a pixel at a time, until Text fits in MaxWidth.
+// Font narrowed a little, then made smaller a pixel at a time, until Text fits in MaxWidth.
+// Narrowing stops at 88 % so that letters keep their shape.
 QFont FittedFont(QFont Font, const QString& Text, qreal MaxWidth) {
-  while (Font.pixelSize() > 7 && QFontMetricsF(Font).horizontalAdvance(Text) > MaxWidth)
+  const auto Fits = [&] { return QFontMetricsF(Font).horizontalAdvance(Text) <= MaxWidth; };
+  for (;;) {
+    for (const int Stretch : {100, 94, 88}) {
+      Font.setStretch(Stretch);
+      if (Fits()) return Font;
+    }
+    if (Font.pixelSize() <= 7) return Font;
     Font.setPixelSize(Font.pixelSize() - 1);
-  return Font;
+  }
 }
 
 // Draws one line of text whose line box has its top left corner at TopLeft.
@@ -319,17 +316,27 @@ void PaintAppIcon(QPainter& P, QSizeF Size) {
 
 void PaintPicture(QPainter& P, TArtPicture Which, QSizeF Size) {
   switch (Which) {
-    case TArtPicture::Load: PaintButton(P, Size, 9.0, kBlueGloss, QStringLiteral("Load"), 16); break;
-    case TArtPicture::Save: PaintButton(P, Size, 9.0, kBlueGloss, QStringLiteral("Save"), 16); break;
-    case TArtPicture::Clear: PaintButton(P, Size, 9.0, kBlueGloss, QStringLiteral("Clear"), 16); break;
+    case TArtPicture::Load:
+      PaintButton(P, Size, 9.0, kBlueGloss, QStringLiteral("Load"), 16);
+      break;
+    case TArtPicture::Save:
+      PaintButton(P, Size, 9.0, kBlueGloss, QStringLiteral("Save"), 16);
+      break;
+    case TArtPicture::Clear:
+      PaintButton(P, Size, 9.0, kBlueGloss, QStringLiteral("Clear"), 16);
+      break;
     case TArtPicture::Options:
       PaintButton(P, Size, 9.0, kBlueGloss, QStringLiteral("Options"), 16);
       break;
-    case TArtPicture::Help: PaintButton(P, Size, 9.0, kBlueGloss, QStringLiteral("Help"), 16); break;
+    case TArtPicture::Help:
+      PaintButton(P, Size, 9.0, kBlueGloss, QStringLiteral("Help"), 16);
+      break;
     case TArtPicture::Calculate:
       PaintButton(P, Size, 9.0, kOrangeGloss, QStringLiteral("Calculate"), 17);
       break;
-    case TArtPicture::Add: PaintButton(P, Size, 5.0, kBlueGloss, QStringLiteral("Add"), 11); break;
+    case TArtPicture::Add:
+      PaintButton(P, Size, 5.0, kBlueGloss, QStringLiteral("Add"), 11);
+      break;
     case TArtPicture::HelpMark:
       PaintButton(P, Size, 5.0, kBlueGloss, QStringLiteral("Help"), 10);
       break;
@@ -351,11 +358,21 @@ void PaintPicture(QPainter& P, TArtPicture Which, QSizeF Size) {
     case TArtPicture::BadgeSell:
       PaintButton(P, Size, 9.0, kLightBlueGloss, QStringLiteral("SELL"), 19);
       break;
-    case TArtPicture::BadgeNoTrade: PaintYellowBadge(P, Size, QStringLiteral("No trade")); break;
-    case TArtPicture::MarkBuy: PaintArrow(P, Size, 0, kGreenGloss); break;
-    case TArtPicture::MarkSell: PaintArrow(P, Size, 180, kLightBlueGloss); break;
-    case TArtPicture::MarkNoTrade: PaintArrow(P, Size, 90, kOrangeGloss); break;
-    case TArtPicture::AppIcon: PaintAppIcon(P, Size); break;
+    case TArtPicture::BadgeNoTrade:
+      PaintYellowBadge(P, Size, QStringLiteral("No trade"));
+      break;
+    case TArtPicture::MarkBuy:
+      PaintArrow(P, Size, 0, kGreenGloss);
+      break;
+    case TArtPicture::MarkSell:
+      PaintArrow(P, Size, 180, kLightBlueGloss);
+      break;
+    case TArtPicture::MarkNoTrade:
+      PaintArrow(P, Size, 90, kOrangeGloss);
+      break;
+    case TArtPicture::AppIcon:
+      PaintAppIcon(P, Size);
+      break;
   }
 }
 
@@ -368,12 +385,12 @@ struct TFrame {
 };
 
 constexpr std::array<TFrame, 6> kFrames = {{
-    {5, 8, 993, 170},     // Step 1: the two price series
-    {5, 178, 273, 305},   // Step 2: parameters
-    {280, 178, 558, 305}, // Step 3: calculate
-    {565, 178, 993, 305}, // result signals
-    {5, 312, 476, 641},   // short-term chart
-    {510, 312, 993, 641}, // long-term chart
+    {5, 8, 993, 170},      // Step 1: the two price series
+    {5, 178, 273, 305},    // Step 2: parameters
+    {280, 178, 558, 305},  // Step 3: calculate
+    {565, 178, 993, 305},  // result signals
+    {5, 312, 476, 641},    // short-term chart
+    {510, 312, 993, 641},  // long-term chart
 }};
 
 // The rectangle through the centres of a frame's outermost pixels.
@@ -498,8 +515,10 @@ void PaintBackground(QPainter& P) {
 
   // Step 1: price series and the row of tool buttons.
   White(16, 25, "Step 1 : Inpute price data", Group, 262);
-  White(15, 66, "Short term data : Last 10 prices", Caption, 182);
-  White(15, 116, "Long term data: Last 10 peaks", Caption, 182);
+  // Captions of a row or column share one size: the one at which the longest fits.
+  const QFont Series = FittedFont(Small, QStringLiteral("Short term data : Last 10 prices"), 182);
+  White(15, 66, "Short term data : Last 10 prices", Series, 182);
+  White(15, 116, "Long term data: Last 10 peaks", Series, 182);
   White(668, 74, "Current price", Small, 88);
   White(668, 123, "Current price", Small, 88);
   White(795, 70, "New", Small, 60);
@@ -525,10 +544,11 @@ void PaintBackground(QPainter& P) {
   PaintFramedCaption(P, QPointF(706, 181), QStringLiteral("Result signals"));
   Dark(571, 210, "Short term signal :", Caption, 145);
   Dark(789, 210, "Long term signal :", Caption, 143);
-  for (const auto& [Left, MaxWidth] : {std::pair{571, 83}, std::pair{789, 81}}) {
-    Dark(Left, 235, "Stop Loss :", Small, MaxWidth);
-    Dark(Left, 257, "Take Profit :", Small, MaxWidth);
-    Dark(Left, 279, "Predicted price:", Small, MaxWidth);
+  const QFont Levels = FittedFont(ArtFont(11, false), QStringLiteral("Predicted price:"), 81);
+  for (const int Left : {571, 789}) {
+    Dark(Left, 235, "Stop Loss :", Levels, 81);
+    Dark(Left, 257, "Take Profit :", Levels, 81);
+    Dark(Left, 279, "Predicted price:", Levels, 81);
   }
   PaintSocket(P, QRectF(710, 246, 63, 56), 10.0, QColor(22, 92, 186));
   PaintSocket(P, QRectF(927, 246, 63, 56), 10.0, QColor(22, 92, 186));
@@ -536,10 +556,12 @@ void PaintBackground(QPainter& P) {
   // The two charts.
   White(22, 325, "Short Term Signal", Group, 440);
   PaintChartGrid(P, 22, 357, 455, 612);
-  White(25, 622, "Short Term Signal : Probabillity :", Caption, 200);
+  const QFont Probability =
+      FittedFont(Small, QStringLiteral("Short Term Signal : Probabillity :"), 200);
+  White(25, 622, "Short Term Signal : Probabillity :", Probability, 200);
   White(536, 325, "Long Term Signal", Group, 440);
   PaintChartGrid(P, 536, 357, 969, 612);
-  White(537, 622, "Long Term Signal : Probabillity :", Caption, 200);
+  White(537, 622, "Long Term Signal : Probabillity :", Probability, 200);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -564,8 +586,15 @@ QPixmap Paint(QSize LogicalSize, qreal Ratio, TPaint&& Paint) {
 // Key of the cache: the picture (-1 for the background) and the ratio.
 using TCacheKey = std::pair<int, qreal>;
 
+// The painted pixmaps, used from the GUI thread only. They are released when the application
+// object goes, since a pixmap must not outlive it.
 std::map<TCacheKey, QPixmap>& Cache() {
   static std::map<TCacheKey, QPixmap> Pixmaps;
+  static const bool Registered = [] {
+    qAddPostRoutine([] { Cache().clear(); });
+    return true;
+  }();
+  Q_UNUSED(Registered);
   return Pixmaps;
 }
 

@@ -35,12 +35,12 @@ enum class TArtPicture {
 
 /// Every picture, in the order of the enumeration.
 inline constexpr std::array<TArtPicture, 19> AllArtPictures = {
-    TArtPicture::Load,       TArtPicture::Save,          TArtPicture::Clear,
-    TArtPicture::Options,    TArtPicture::Help,          TArtPicture::Calculate,
-    TArtPicture::Add,        TArtPicture::HelpMark,      TArtPicture::ClearSeries,
-    TArtPicture::SignalBuy,  TArtPicture::SignalSell,    TArtPicture::SignalNoTrade,
-    TArtPicture::BadgeBuy,   TArtPicture::BadgeSell,     TArtPicture::BadgeNoTrade,
-    TArtPicture::MarkBuy,    TArtPicture::MarkSell,      TArtPicture::MarkNoTrade,
+    TArtPicture::Load,      TArtPicture::Save,       TArtPicture::Clear,
+    TArtPicture::Options,   TArtPicture::Help,       TArtPicture::Calculate,
+    TArtPicture::Add,       TArtPicture::HelpMark,   TArtPicture::ClearSeries,
+    TArtPicture::SignalBuy, TArtPicture::SignalSell, TArtPicture::SignalNoTrade,
+    TArtPicture::BadgeBuy,  TArtPicture::BadgeSell,  TArtPicture::BadgeNoTrade,
+    TArtPicture::MarkBuy,   TArtPicture::MarkSell,   TArtPicture::MarkNoTrade,
     TArtPicture::AppIcon,
 };
 

@@ -183,8 +183,9 @@ void ArtworkTest::frameLinesLieOnTheirCoordinates() {
     for (const auto& S : Samples) {
       const auto Lightness = [&](QPoint P) { return At(Image, P.x(), P.y(), Ratio).lightness(); };
       const int Line = Lightness(S.On);
-      QVERIFY2(Line >= Lightness(S.On - S.Across) + 25 && Line >= Lightness(S.On + S.Across) + 25,
-               qPrintable(QStringLiteral("%1,%2 at ratio %3").arg(S.On.x()).arg(S.On.y()).arg(Ratio)));
+      QVERIFY2(
+          Line >= Lightness(S.On - S.Across) + 25 && Line >= Lightness(S.On + S.Across) + 25,
+          qPrintable(QStringLiteral("%1,%2 at ratio %3").arg(S.On.x()).arg(S.On.y()).arg(Ratio)));
     }
   }
 }
@@ -272,7 +273,8 @@ void ArtworkTest::whiteCaptionsAreCentredAndWhole() {
   QVERIFY(Text.isValid());
   const int Left = Text.left(), Right = Image.width() - 1 - Text.right();
   const int Top = Text.top(), Bottom = Image.height() - 1 - Text.bottom();
-  const QString Margins = QStringLiteral("margins %1 %2 %3 %4").arg(Left).arg(Top).arg(Right).arg(Bottom);
+  const QString Margins =
+      QStringLiteral("margins %1 %2 %3 %4").arg(Left).arg(Top).arg(Right).arg(Bottom);
   QVERIFY2(qMin(qMin(Left, Right), qMin(Top, Bottom)) >= 2, qPrintable(Margins));
   QVERIFY2(std::abs(Left - Right) <= 2, qPrintable(Margins));
   QVERIFY2(std::abs(Top - Bottom) <= 4, qPrintable(Margins));

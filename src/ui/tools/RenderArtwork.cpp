@@ -26,18 +26,30 @@ struct TPlacement {
 // The picture controls at their places, with sample results: a buy on the short term and a
 // sell on the long term, their marks, and the chart badges at the top right of the charts.
 const std::vector<TPlacement> kPlacements = {
-    {qv::TArtPicture::Load, {288, 16}},         {qv::TArtPicture::Save, {410, 16}},
-    {qv::TArtPicture::Clear, {530, 16}},        {qv::TArtPicture::Options, {650, 16}},
-    {qv::TArtPicture::Help, {772, 16}},         {qv::TArtPicture::Calculate, {344, 240}},
-    {qv::TArtPicture::Add, {882, 87}},          {qv::TArtPicture::Add, {882, 135}},
-    {qv::TArtPicture::ClearSeries, {249, 63}},  {qv::TArtPicture::ClearSeries, {249, 113}},
-    {qv::TArtPicture::HelpMark, {201, 63}},     {qv::TArtPicture::HelpMark, {201, 113}},
-    {qv::TArtPicture::HelpMark, {145, 281}},    {qv::TArtPicture::HelpMark, {297, 249}},
-    {qv::TArtPicture::HelpMark, {500, 249}},    {qv::TArtPicture::HelpMark, {880, 112}},
-    {qv::TArtPicture::HelpMark, {648, 184}},    {qv::TArtPicture::HelpMark, {400, 618}},
-    {qv::TArtPicture::HelpMark, {912, 618}},    {qv::TArtPicture::SignalBuy, {710, 246}},
-    {qv::TArtPicture::MarkBuy, {720, 209}},     {qv::TArtPicture::SignalSell, {927, 246}},
-    {qv::TArtPicture::MarkSell, {936, 209}},    {qv::TArtPicture::BadgeBuy, {30 + 425 - 100, 365}},
+    {qv::TArtPicture::Load, {288, 16}},
+    {qv::TArtPicture::Save, {410, 16}},
+    {qv::TArtPicture::Clear, {530, 16}},
+    {qv::TArtPicture::Options, {650, 16}},
+    {qv::TArtPicture::Help, {772, 16}},
+    {qv::TArtPicture::Calculate, {344, 240}},
+    {qv::TArtPicture::Add, {882, 87}},
+    {qv::TArtPicture::Add, {882, 135}},
+    {qv::TArtPicture::ClearSeries, {249, 63}},
+    {qv::TArtPicture::ClearSeries, {249, 113}},
+    {qv::TArtPicture::HelpMark, {201, 63}},
+    {qv::TArtPicture::HelpMark, {201, 113}},
+    {qv::TArtPicture::HelpMark, {145, 281}},
+    {qv::TArtPicture::HelpMark, {297, 249}},
+    {qv::TArtPicture::HelpMark, {500, 249}},
+    {qv::TArtPicture::HelpMark, {880, 112}},
+    {qv::TArtPicture::HelpMark, {648, 184}},
+    {qv::TArtPicture::HelpMark, {400, 618}},
+    {qv::TArtPicture::HelpMark, {912, 618}},
+    {qv::TArtPicture::SignalBuy, {710, 246}},
+    {qv::TArtPicture::MarkBuy, {720, 209}},
+    {qv::TArtPicture::SignalSell, {927, 246}},
+    {qv::TArtPicture::MarkSell, {936, 209}},
+    {qv::TArtPicture::BadgeBuy, {30 + 425 - 100, 365}},
     {qv::TArtPicture::BadgeSell, {544 + 425 - 100, 365}},
 };
 
@@ -73,7 +85,8 @@ QPixmap Composite(qreal Ratio, bool WithFields) {
     P.setBrush(Qt::white);
     for (const QRect& Field : kFields) P.drawRect(Field.adjusted(0, 0, -1, -1));
   }
-  for (const TPlacement& Place : kPlacements) P.drawPixmap(Place.At, qv::Picture(Place.Which, Ratio));
+  for (const TPlacement& Place : kPlacements)
+    P.drawPixmap(Place.At, qv::Picture(Place.Which, Ratio));
   return Window;
 }
 
@@ -96,7 +109,9 @@ int main(int argc, char** argv) {
   for (const qreal Ratio : {1.0, 2.0}) {
     const QString Suffix = Ratio == 1.0 ? QStringLiteral(".png") : QStringLiteral("@2x.png");
     for (const qv::TArtPicture Which : qv::AllArtPictures)
-      Ok = Save(qv::Picture(Which, Ratio), Folder, QString::fromLatin1(qv::PictureName(Which)) + Suffix) && Ok;
+      Ok = Save(qv::Picture(Which, Ratio), Folder,
+                QString::fromLatin1(qv::PictureName(Which)) + Suffix) &&
+           Ok;
     Ok = Save(qv::BackgroundPicture(Ratio), Folder, QStringLiteral("background") + Suffix) && Ok;
     Ok = Save(Composite(Ratio, false), Folder, QStringLiteral("composite") + Suffix) && Ok;
     Ok = Save(Composite(Ratio, true), Folder, QStringLiteral("composite-fields") + Suffix) && Ok;
