@@ -1,0 +1,80 @@
+#include "rtl/AppServices.h"
+
+#include <functional>
+
+namespace qv {
+
+namespace {
+
+// Answers every question with its safe default and shows nothing.
+class TSilentServices : public TApplicationServices {
+public:
+  TModalResult MessageBox(std::string_view, std::string_view, TMsgDlgType, TMsgDlgButtons Buttons) override {
+    return Buttons == TMsgDlgButtons::YesNo ? TModalResult::No : TModalResult::OK;
+  }
+  void ShowException(std::string_view) override {}
+  bool ExecuteOpenDialog(TFileDialog&) override { return false; }
+  bool ExecuteSaveDialog(TFileDialog&) override { return false; }
+  void ProcessMessages() override {}
+  void ShellOpen(std::string_view) override {}
+};
+
+TSilentServices Silent;
+TApplicationServices* Current = &Silent;
+
+}  // namespace
+
+TApplicationServices& Services() { return *Current; }
+
+void SetServices(TApplicationServices* Value) { Current = Value ? Value : &Silent; }
+
+std::string ErrorBoxText(std::string_view Message) {
+  std::string Text(Message);
+  if (!Text.empty() && static_cast<unsigned char>(Text.back()) > static_cast<unsigned char>('.')) Text += '.';
+  return Text;
+}
+
+TModalResult TScriptedServices::MessageBox(std::string_view Text, std::string_view Caption, TMsgDlgType Type,
+                                           TMsgDlgButtons Buttons) {
+  Messages.push_back({std::string(Text), std::string(Caption), Type, Buttons});
+  if (Answers.empty()) return Buttons == TMsgDlgButtons::YesNo ? TModalResult::No : TModalResult::OK;
+  const TModalResult Answer = Answers.front();
+  Answers.pop_front();
+  return Answer;
+}
+
+void TScriptedServices::ShowException(std::string_view Message) { Errors.push_back(ErrorBoxText(Message)); }
+
+namespace {
+bool Answer(std::deque<std::optional<std::string>>& Files, TFileDialog& Dialog) {
+  if (Files.empty()) return false;
+  const std::optional<std::string> File = Files.front();
+  Files.pop_front();
+  if (!File) return false;
+  Dialog.FileName = *File;
+  return true;
+}
+}  // namespace
+
+bool TScriptedServices::ExecuteOpenDialog(TFileDialog& Dialog) {
+  OpenDialogs.push_back(Dialog);
+  return Answer(Files, Dialog);
+}
+
+bool TScriptedServices::ExecuteSaveDialog(TFileDialog& Dialog) {
+  SaveDialogs.push_back(Dialog);
+  return Answer(Files, Dialog);
+}
+
+void TScriptedServices::ProcessMessages() {
+  ++ProcessMessagesCalls;
+  if (OnProcessMessages) OnProcessMessages();
+}
+
+void TScriptedServices::ShellOpen(std::string_view Document) { Opened.emplace_back(Document); }
+
+TServicesGuard::TServicesGuard(TApplicationServices& Value) : FPrevious(&Services()) { SetServices(&Value); }
+
+TServicesGuard::~TServicesGuard() { SetServices(FPrevious); }
+
+}  // namespace qv
