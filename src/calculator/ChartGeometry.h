@@ -1,0 +1,43 @@
+// The geometry of a result chart: where each move of a series is drawn and in which colour.
+// The window only paints what this computes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "data/WavUtils.h"
+
+namespace qv {
+
+struct TChartPoint {
+  int X = 0, Y = 0;
+  bool operator==(const TChartPoint&) const = default;
+};
+
+/// One line of the chart, drawn from the end of the previous one.
+struct TChartSegment {
+  TChartPoint To;
+  bool Falling = false;  // the earlier value is greater than the later one
+  bool operator==(const TChartSegment&) const = default;
+};
+
+inline constexpr int ChartPenWidth = 3;
+inline constexpr std::uint32_t FallingColour = 0x3088ED;  // RGB 48, 136, 237
+inline constexpr std::uint32_t RisingColour = 0x5EAF2E;   // RGB 94, 175, 46
+
+struct TChartGeometry {
+  TChartPoint Start;                     // where the pen starts, without drawing
+  std::vector<TChartSegment> Segments;   // the moves between the prices
+  TChartPoint Badge;                     // top left corner of the signal badge
+};
+
+/// The smallest and the largest value of a series of at least one value.
+void FindMinMax(const TVector& V, double& Min, double& Max);
+
+/// The chart of V (the prices, then the prediction) in an area of W x H pixels. The short-term
+/// chart spaces its points by (W - 20) div 10, the long-term one by ((W - 20) div n) - 1. The
+/// prediction is not drawn but takes part in the vertical scale. An empty series gives an
+/// empty chart.
+TChartGeometry ChartGeometry(const TVector& V, int W, int H, bool LongTerm);
+
+}  // namespace qv

@@ -1,0 +1,157 @@
+// The calculator window as a model: its controls as plain state, the two price series, the
+// market settings, the two networks, the signal pipelines and the Calculate command. The Qt
+// view and the command line drive it through the operations named after the window's
+// handlers; notices go through the application services.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "calculator/Controls.h"
+#include "data/NeuralNetExtended.h"
+#include "data/WavUtils.h"
+#include "rtl/AppServices.h"
+#include "rtl/Classes.h"
+#include "rtl/SysUtils.h"
+
+namespace qv {
+
+/// The result of one series, stored unchanged in signal data files.
+namespace SignalKind {
+inline constexpr int Buy = 0;
+inline constexpr int Sell = 1;
+inline constexpr int NoTrade = 2;
+}  // namespace SignalKind
+
+/// Values shared by every calculator window of the program.
+extern int BuySell;              // short-term signal kind of the last calculation or load
+extern int BuySell_2;            // long-term signal kind
+extern bool ShortTermNoData;     // a short-term price field was empty at the last calculation
+extern bool LongTermNoData;      // a long-term price field was empty
+extern bool NotCalculated;       // inputs changed since the last completed calculation
+/// The values at program start: kinds 0, flags false, NotCalculated true.
+void ResetProgramWideValues();
+
+inline constexpr int BackgroundWidth = 1000;   // the background picture sets the client size
+inline constexpr int BackgroundHeight = 649;
+inline constexpr int ChartWidth = 425;         // PaintBox1 and PaintBox2
+inline constexpr int ChartHeight = 249;
+inline constexpr int LearningEpochs = 10000;   // progress bar maximum of each teaching run
+
+/// Move weights of the short-term and long-term series (each adds up to 100).
+inline constexpr std::array<int, 10> ShortTermWeights = {1, 1, 2, 3, 5, 8, 10, 15, 30, 25};
+inline constexpr std::array<int, 10> LongTermWeights = {1, 2, 3, 4, 5, 10, 15, 20, 25, 15};
+
+/// Weighs the ten moves between the last eleven values of V (at least 11) into buy and sell
+/// percentages, then moves both by one random draw (see the implementation).
+void WeighMoves(const TVector& V, const std::array<int, 10>& Weights, float& Buy, float& Sell);
+
+/// One calculator window.
+class TfrmNeuralNetExtend : public TComponent {
+public:
+  /// Creates the window's state and runs FormCreate. OptionsFolder holds the "SYS" file.
+  explicit TfrmNeuralNetExtend(TComponent* AOwner, std::string OptionsFolder = ProgramFolder());
+  ~TfrmNeuralNetExtend() override;
+
+  // ---- Controls -----------------------------------------------------------------------
+  std::array<TEditState, 20> Edits;     // Edit1 to Edit20: Edits[0] is Edit1
+  TEditState& Edit(int Number) { return Edits.at(static_cast<std::size_t>(Number - 1)); }
+  const TEditState& Edit(int Number) const { return Edits.at(static_cast<std::size_t>(Number - 1)); }
+  TEditState ShortTermAddEdit, LongTermAddEdit;
+  TEditState StopLossEdit, TakeProfitEdit;
+  TComboBoxState ComboBox1;             // long-term source: "Manual", "From File"
+  TComboBoxState TimeFrameComboBox, CurrencyComboBox, MarketComboBox, DecimalComboBox;
+  TLabelState Label1, Label2;           // probability texts
+  TLabelState PredictedPriceShortStaticText, StopLossShortStaticText, TakeProfitShortStaticText;
+  TLabelState PredictedPriceLongStaticText, StopLossLongStaticText, TakeProfitLongStaticText;
+  TImageState Image4, Image5;           // signal pictures
+  TImageState Image7, Image8;           // chart badges (drawn into the charts)
+  TImageState Image20, Image21;         // signal marks
+  TImageState Image30, Image31;         // help marks beside the probability texts
+  TControlState PaintBox1, PaintBox2;   // the charts
+  TProgressBarState ProgressBar1;
+  TCheckBoxState CheckBox1;             // "Normalize signals": smoothing of both series
+  TStringList Memo5;                    // the loaded price list, oldest first
+  TStringList DataMemo;                 // a learning file being composed
+
+  const std::string& Caption() const { return FCaption; }
+  void SetCaption(std::string Value);
+  int ClientWidth() const { return FClientWidth; }
+  int ClientHeight() const { return FClientHeight; }
+  TChangeSignal FormChanged;            // caption or client size changed
+  TChangeSignal ChartsChanged;          // chart series or badges changed: repaint the charts
+
+  // ---- Settings and working data ------------------------------------------------------
+  int StopLoss = 0;                     // pips as last read from the options store
+  int TakeProfit = 0;
+  int Decimals = 4;                     // decimals of the prices and of the result texts
+  int PipFactor = 10000;                // 10 to the power Decimals
+  TVector ShortTermPrices, ShortTermSeries, SumSignal;
+  TVector LongTermPrices, LongTermSeries, SumSignal_2;
+  TDecomposition Decomposition;
+  float ShortTermBuy = 0, ShortTermSell = 0;  // percentages of the last short-term result
+  float LongTermBuy = 0, LongTermSell = 0;    // percentages of the last long-term result
+  const std::string& OptionsFolder() const { return FOptionsFolder; }
+
+  std::unique_ptr<TNeuralNetExtended> NeuralNetExtended;   // short term
+  std::unique_ptr<TNeuralNetExtended> NeuralNetExtended1;  // long term
+
+  // ---- Operations ---------------------------------------------------------------------
+  void FormCreate();
+  void AddShortButtonClick();
+  void AddLongButtonClick();
+  void Image32Click();                  // clears the short-term series
+  void Image33Click();                  // clears the long-term series
+  void ClearButtonClick();
+  void ResetResults();
+  void TimeFrameComboBoxChange();
+  void MarketComboBoxChange();
+  void DecimalComboBoxPropertiesChange();
+  void StopLossEditExit();
+  void Edit1PropertiesChange();
+
+  void CalculateShortTermSignal();
+  void CalculateLongTermSignal();
+  void CalculateButtonClick();
+  void NeuralNetExtendedEpochPassed(TObject* Sender);
+
+  // Files (defined with the signal data file and the export readers)
+  void SaveButtonClick();
+  /// Offers to save after a completed calculation; returns whether the window may close
+  /// (not while a calculation runs).
+  bool FormClose();
+  void LoadButtonClick();
+  void ComboBox1PropertiesChange();
+  void LoadPriceFile();
+  TFileDialog OpenDialog1;              // remembers its filter and file between loads
+  TFileDialog SaveDialog1;
+
+  /// True while a Calculate command runs: the commands that would rebuild or destroy what
+  /// the run uses are refused until it has unwound.
+  bool Calculating() const { return FCalculating; }
+  TChangeSignal CalculatingChanged;
+
+  /// Shows the pictures of a signal kind in a signal picture, chart badge and signal mark;
+  /// a kind outside 0 to 2 leaves them as they are.
+  void ShowSignal(int Kind, TImageState& Picture, TImageState& Badge, TImageState& Mark);
+  /// Gives the client area the size of the background picture.
+  void SetClientSizeToBackground();
+  /// A price as the result texts show it: "%4.<Decimals>f".
+  std::string PriceText(double Value) const;
+
+private:
+  void SetCalculating(bool Value);
+
+  std::string FOptionsFolder;
+  std::string FCaption = "Calculate";
+  int FClientWidth = BackgroundWidth;
+  int FClientHeight = BackgroundHeight;
+  bool FCalculating = false;
+};
+
+/// Shows a picture of a signal kind; a kind outside 0 to 2 leaves the image unchanged.
+TPicture PictureOfKind(int Kind);
+
+}  // namespace qv
