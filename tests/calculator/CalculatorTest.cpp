@@ -230,7 +230,7 @@ TEST_F(Calculator, TheLearningFileHoldsTheSlidingWindows) {
     Learning = S.str();
   };
   Form->CalculateButtonClick();
-  EXPECT_EQ(Learning.substr(0, 18), "s1\ts2\ts3\ts4\tres\r\n");
+  EXPECT_EQ(Learning.substr(0, 17), "s1\ts2\ts3\ts4\tres\r\n");
   EXPECT_NE(Learning.find("1.33000\t1.33100\t1.33200\t1.33300\t1.33400\r\n"), std::string::npos);
   EXPECT_EQ(std::count(Learning.begin(), Learning.end(), '\n'), 7);
   EXPECT_EQ(Form->NeuralNetExtended->LayerCount(), 4);
