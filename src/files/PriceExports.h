@@ -1,0 +1,51 @@
+// Readers of the price exports of trading platforms: Metatrader CSV, TradeStation XML and
+// DealBook360 TXT. They know nothing of any window: each appends the prices of one file to
+// a list of texts.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+class TStringList;
+
+/// Reads the next field of a line. A field is a maximal run of characters other than tab and
+/// comma; separators before it are skipped. Position is left on the separator after the field.
+/// Returns true ("ended") when the line ends with this call: then Field holds the field in
+/// progress, possibly empty. An empty line returns true and an empty field at once.
+bool NextField(std::string_view Line, std::size_t& Position, std::string& Field);
+
+/// Replaces the contents of List by the non-empty fields of Line, in order (one change).
+/// A null List is a programming error: it fails an assertion, and raises
+/// std::invalid_argument where assertions are compiled out.
+void SplitFields(std::string_view Line, TStringList* List);
+
+/// The text between the first StartTag of Line and the first EndTag searched from the start
+/// tag's position, without characters of code 32 or less at both ends. Empty when either tag
+/// is missing or the end tag found overlaps the start tag.
+std::string TextBetween(std::string_view Line, std::string_view StartTag, std::string_view EndTag);
+
+/// Metatrader CSV: appends field 6 of every line to Prices. When the first line is a column
+/// header of the newer export form ("<DATE>", "<TIME>", "<OPEN>", ... "<CLOSE>" ...), it is
+/// skipped and the "<CLOSE>" column is taken instead.
+///
+/// All three readers share these rules. Lines end at CR LF, CR or LF; a UTF-8 byte-order
+/// mark at the start of the file is ignored. A file that cannot be read raises EInOutError
+/// with the platform's text ("File not found"); a file holding NUL bytes is no text and
+/// raises EInOutError "File is not a text file"; in both cases nothing is appended. A line
+/// lacking the price field raises EStringListError "List index out of bounds (%d)" with the
+/// 0-based index of that field; the prices appended before that line stay.
+void ReadCsvPrices(const std::string& FileName, TStringList& Prices);
+
+/// TradeStation XML (spreadsheet 2003): every fourth numeric cell of the whole file is a
+/// price. A line counts when it holds a numeric cell opening, "<Data ss:Type="Number" >" or
+/// the same without the blank; only its first such cell counts, and its text runs up to
+/// "</Data>" on the same line (empty otherwise).
+void ReadXmlPrices(const std::string& FileName, TStringList& Prices);
+
+/// DealBook360 TXT: ignores the first three lines and appends field 5 of every further line.
+void ReadTxtPrices(const std::string& FileName, TStringList& Prices);
+
+}  // namespace qv
