@@ -1,0 +1,38 @@
+#include "cli/TerminalServices.h"
+
+#include "rtl/SysUtils.h"
+
+namespace qv {
+
+TModalResult TTerminalServices::MessageBox(std::string_view Text, std::string_view Caption, TMsgDlgType,
+                                           TMsgDlgButtons Buttons) {
+  ++Notices;
+  std::string Line(Caption);
+  Line += ": ";
+  for (char c : Text) Line += (c == '\r' || c == '\n') ? ' ' : c;
+  if (Buttons == TMsgDlgButtons::YesNo) Line += " [answered: No]";
+  std::fprintf(stderr, "%s\n", Line.c_str());
+  return Buttons == TMsgDlgButtons::YesNo ? TModalResult::No : TModalResult::OK;
+}
+
+void TTerminalServices::ShowException(std::string_view Message) {
+  std::fprintf(stderr, "%s\n", ErrorBoxText(Message).c_str());
+}
+
+bool TTerminalServices::ExecuteOpenDialog(TFileDialog& Dialog) {
+  if (!OpenFile) return false;
+  Dialog.FileName = *OpenFile;
+  OpenFile.reset();
+  return true;
+}
+
+bool TTerminalServices::ExecuteSaveDialog(TFileDialog& Dialog) {
+  if (!SaveFile) return false;
+  Dialog.FileName = *SaveFile;
+  // The dialog completes a name typed without an extension.
+  if (ExtractFileExt(Dialog.FileName).empty()) Dialog.FileName += ".SAV";
+  SaveFile.reset();
+  return true;
+}
+
+}  // namespace qv

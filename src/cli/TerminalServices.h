@@ -1,0 +1,29 @@
+// The application services for a terminal: notices and errors go to standard error, a
+// yes/no question is answered "no" (and says so), file dialogs take the file named on the
+// command line.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "rtl/AppServices.h"
+
+namespace qv {
+
+class TTerminalServices : public TApplicationServices {
+public:
+  TModalResult MessageBox(std::string_view Text, std::string_view Caption, TMsgDlgType Type,
+                          TMsgDlgButtons Buttons) override;
+  void ShowException(std::string_view Message) override;
+  bool ExecuteOpenDialog(TFileDialog& Dialog) override;
+  bool ExecuteSaveDialog(TFileDialog& Dialog) override;
+  void ProcessMessages() override {}
+  void ShellOpen(std::string_view) override {}
+
+  std::optional<std::string> OpenFile;  // the answer of the next open dialog
+  std::optional<std::string> SaveFile;  // the answer of the next save dialog
+  int Notices = 0;                      // message boxes shown
+};
+
+}  // namespace qv

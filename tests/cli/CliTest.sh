@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs quorvane-cli as a script would and checks its output and exit status.
+set -u
+CLI="$1"
+EXAMPLES="$2"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+failures=0
+passes=0
+check() {  # check NAME EXPECTED-STATUS PATTERN -- command...
+  local name="$1" status="$2" pattern="$3"; shift 4
+  local out rc
+  out="$("$@" 2>&1)"; rc=$?
+  if [ "$rc" -ne "$status" ] || ! grep -Eq -- "$pattern" <<<"$out"; then
+    echo "FAIL: $name (exit $rc, wanted $status)"; echo "$out" | head -20; failures=$((failures + 1))
+  else
+    echo "ok: $name"; passes=$((passes + 1))
+  fi
+}
+SHORT=1.0842,1.0847,1.0839,1.0851,1.0858,1.0855,1.0862,1.0869,1.0866,1.0874
+RISING=1.3300,1.3310,1.3320,1.3330,1.3340,1.3350,1.3360,1.3370,1.3380,1.3390
+
+check "text output" 0 '^Short term: (Buy|Sell|No trade)$' -- "$CLI" signals --short "$SHORT" --long "$SHORT" --seed 1
+check "levels of a rising series" 0 'Stop loss: +1\.3360' -- "$CLI" signals --short "$RISING" --stop-loss 30 --take-profit 30 --decimals 4 --seed 3
+check "json" 0 '"short": \{"signal": "Buy", "buy": [0-9.]+, "sell": [0-9.]+, "probability": "Buy [0-9.]+% Sell [0-9.]+%", "predicted": "1\.3[0-9]{3}", "stopLoss": "1\.3360", "takeProfit": "1\.3420", "noData": false\}, "long": \{"signal": null' -- "$CLI" signals --short "$RISING" --stop-loss 30 --take-profit 30 --decimals 4 --json --seed 3
+check "seeded runs repeat" 0 '' -- bash -c "[ \"\$('$CLI' signals --short $SHORT --seed 9)\" = \"\$('$CLI' signals --short $SHORT --seed 9)\" ]"
+check "missing series" 0 '^Long term: no data$' -- "$CLI" signals --short "$SHORT"
+check "bad price" 1 "^'x' is not a valid floating point value\.$" -- "$CLI" signals --short 1,x,3,4,5,6,7,8,9,10
+check "bad stop loss" 2 'stop-loss takes a whole number' -- "$CLI" signals --stop-loss 1.5
+check "too many prices" 2 'at most 10 prices' -- "$CLI" signals --short 1,2,3,4,5,6,7,8,9,10,11
+check "unknown command" 2 'Usage:' -- "$CLI" frobnicate
+check "save needs a series" 1 'Please input or load the data before saving file' -- "$CLI" signals --save "$WORK/none.SAV"
+check "save and load again" 0 '^1\.3300,.*,1\.3390$' -- bash -c "'$CLI' signals --short $RISING --seed 2 --save '$WORK/out' >/dev/null && '$CLI' import '$WORK/out.SAV' | tail -n 1"
+if [ -f "$EXAMPLES/EURUSD-M15.csv" ]; then
+  check "import an export" 0 '^( ?[0-9.]+,){9} ?[0-9.]+$' -- "$CLI" import "$EXAMPLES/EURUSD-M15.csv"
+  check "signals from an export" 0 '^Long term: (Buy|Sell|No trade)$' -- "$CLI" signals --file "$EXAMPLES/EURUSD-M15.csv" --seed 4
+fi
+check "unsupported file" 1 'Unsupported file format!' -- "$CLI" import "$WORK/prices.DAT"
+check "missing file" 1 'File not found' -- "$CLI" import "$WORK/missing.csv"
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
