@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "rtl/Exceptions.h"
@@ -200,9 +201,9 @@ void SyncFolder(const std::string& Folder) {
   ::close(Handle);
 }
 
-// Replaces the file by one holding Ident=Value in Section; the old content stays on failure.
-void WriteValue(const std::string& FileName, const std::string& Section, const std::string& Ident,
-                const std::string& Value) {
+// Replaces the file by the result of Change applied to its content (empty when the file is
+// missing); the old content stays on failure.
+void ReplaceContents(const std::string& FileName, const std::function<std::string(const std::string&)>& Change) {
   const auto Refuse = [&FileName]() {
     std::error_code Error;
     const std::filesystem::path Full = std::filesystem::absolute(FileName, Error).lexically_normal();
@@ -229,7 +230,7 @@ void WriteValue(const std::string& FileName, const std::string& Section, const s
     Refuse();
   std::string Text;
   if (Exists && TryReadFileBytes(Target, Text) != 0) Refuse();
-  const std::string NewText = ChangeValue(Text, Section, Ident, Value);
+  const std::string NewText = Change(Text);
 
   std::string TempPath;
   const int Handle = CreateSibling(Folder, ExtractFileName(Target), TempPath);
@@ -283,7 +284,24 @@ bool TIniFile::ValueExists(std::string_view Section, std::string_view Ident) con
 }
 
 void TIniFile::WriteString(std::string_view Section, std::string_view Ident, std::string_view Value) {
-  WriteValue(FFileName, OneLine(TrimView(Section)), OneLine(TrimView(Ident)), OneLine(Value));
+  const std::string Name = OneLine(TrimView(Section));
+  const std::string Key = OneLine(TrimView(Ident));
+  const std::string Text = OneLine(Value);
+  ReplaceContents(FFileName, [&](const std::string& Old) { return ChangeValue(Old, Name, Key, Text); });
+}
+
+void TIniFile::WriteValues(std::string_view Section,
+                           const std::vector<std::pair<std::string, std::string>>& Values) {
+  if (Values.empty()) return;
+  const std::string Name = OneLine(TrimView(Section));
+  std::vector<std::pair<std::string, std::string>> Lines;
+  Lines.reserve(Values.size());
+  for (const auto& [Ident, Value] : Values) Lines.emplace_back(OneLine(TrimView(Ident)), OneLine(Value));
+  ReplaceContents(FFileName, [&](const std::string& Old) {
+    std::string Text = Old;
+    for (const auto& [Key, Value] : Lines) Text = ChangeValue(Text, Name, Key, Value);
+    return Text;
+  });
 }
 
 void TIniFile::WriteInteger(std::string_view Section, std::string_view Ident, int Value) {

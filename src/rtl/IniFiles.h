@@ -3,6 +3,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace qv {
 
@@ -53,6 +55,11 @@ public:
   void WriteBool(std::string_view Section, std::string_view Ident, bool Value);
   /// Stores a number in the general 15-digit form with ".".
   void WriteFloat(std::string_view Section, std::string_view Ident, double Value);
+  /// Stores several texts in Section at once: the file ends up exactly as after WriteString
+  /// of each (key, value) pair in order, but it is read and replaced once, with one sync to
+  /// the disk instead of one per key. A refused write raises as WriteString does and changes
+  /// nothing, not even the first keys; an empty list touches nothing.
+  void WriteValues(std::string_view Section, const std::vector<std::pair<std::string, std::string>>& Values);
 
 private:
   std::string FFileName;

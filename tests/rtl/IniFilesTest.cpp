@@ -329,5 +329,77 @@ TEST_F(IniFilesTest, FullDiskLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"settings.ini"});
 }
 
+TEST_F(IniFilesTest, BatchWriteEqualsTheSequenceOfSingleWrites) {
+  using TValues = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    const char* Name;
+    const char* Before;  // nullptr: no file yet
+    const char* Section;
+    TValues Values;
+  };
+  const Case Cases[] = {
+      {"new file", nullptr, "Main", {{"Val_1_01", "1.0851"}, {"Val_1_02", ""}, {"SumSignal0", "1.0851"}}},
+      {"existing file with other keys and sections",
+       "; kept\r\n[Main]\r\nVal_1_01=old\r\nExtra=keep me\r\n\r\n[Other]\r\nVal_1_02=other\r\n", "Main",
+       {{"Val_1_02", "b"}, {"val_1_01", "a"}, {"New", "n"}}},
+      {"section added at the end", "[Other]\nA=1", "Main", {{"A", "2"}, {"B", "3"}}},
+      {"same key twice, the last value stays", "[Main]\r\nA=1\r\n", "main", {{"A", "2"}, {"B", "x"}, {" A ", "3"}}},
+      {"line breaks and blanks", "\xEF\xBB\xBF[ Main ]\nK = v \n", " Main ", {{"K", "a\r\nb"}, {"L", " padded "}}},
+  };
+  for (const Case& Row : Cases) {
+    SCOPED_TRACE(Row.Name);
+    const std::string Single = PathOf("single.ini");
+    const std::string Batch = PathOf("batch.ini");
+    std::filesystem::remove(Single);
+    std::filesystem::remove(Batch);
+    if (Row.Before != nullptr) {
+      WriteBytes(Single, Row.Before);
+      WriteBytes(Batch, Row.Before);
+    }
+    TIniFile One(Single);
+    for (const auto& [Ident, Value] : Row.Values) One.WriteString(Row.Section, Ident, Value);
+    TIniFile(Batch).WriteValues(Row.Section, Row.Values);
+    EXPECT_EQ(ReadBytes(Batch), ReadBytes(Single));
+    EXPECT_NE(ReadBytes(Batch), Row.Before != nullptr ? Row.Before : "");
+  }
+  std::filesystem::remove(PathOf("single.ini"));
+  std::filesystem::remove(PathOf("batch.ini"));
+  TIniFile(Path).WriteValues("Main", {});
+  EXPECT_EQ(Entries(), std::vector<std::string>{}) << "an empty batch creates nothing";
+}
+
+TEST_F(IniFilesTest, RefusedBatchChangesNothingAtAll) {
+  const std::string Before = "[Main]\r\nA=1\r\n";
+  WriteBytes(PathOf("ro.ini"), Before);
+  ASSERT_EQ(::chmod(PathOf("ro.ini").c_str(), 0444), 0);
+  try {
+    TIniFile(PathOf("ro.ini")).WriteValues("Main", {{"A", "2"}, {"B", "3"}});
+    ADD_FAILURE() << "no error raised";
+  } catch (const EIniFileException& Error) {
+    EXPECT_EQ(Error.Message(), "Unable to write to " + PathOf("ro.ini"));
+  }
+  EXPECT_EQ(ReadBytes(PathOf("ro.ini")), Before);
+
+  // A disk that fills up during the batch: the first key alone would fit, the whole does not.
+  WriteBytes(Path, Before);
+  rlimit Old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &Old), 0);
+  const auto OldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit Small = Old;
+  Small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &Small), 0);
+  std::string Message;
+  try {
+    TIniFile(Path).WriteValues("Main", {{"A", "2"}, {"Big", std::string(10000, 'x')}});
+  } catch (const EIniFileException& Error) {
+    Message = Error.Message();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &Old);
+  std::signal(SIGXFSZ, OldHandler);
+  EXPECT_EQ(Message, "Unable to write to " + Path);
+  EXPECT_EQ(ReadBytes(Path), Before) << "not even the first key is written";
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"ro.ini", "settings.ini"})) << "no temporary file left behind";
+}
+
 }  // namespace
 }  // namespace qv
