@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "calculator/NeuralNetExtend.h"
+
+using namespace qv;
+
+namespace {
+
+struct LoadCommand : ::testing::Test {
+  std::filesystem::path Folder;
+  TScriptedServices Script;
+  std::unique_ptr<TServicesGuard> Guard;
+  std::unique_ptr<TfrmNeuralNetExtend> Form;
+
+  void SetUp() override {
+    char Template[] = "/tmp/quorvane-load-XXXXXX";
+    Folder = mkdtemp(Template);
+    ResetProgramWideValues();
+    Guard = std::make_unique<TServicesGuard>(Script);
+    Form = std::make_unique<TfrmNeuralNetExtend>(nullptr, Folder.string() + "/");
+  }
+  void TearDown() override {
+    Form.reset();
+    Guard.reset();
+    std::filesystem::remove_all(Folder);
+  }
+  std::string Write(const std::string& Name, const std::string& Text) {
+    std::ofstream(Folder / Name, std::ios::binary) << Text;
+    return (Folder / Name).string();
+  }
+  // A classic Metatrader export: date, time, open, high, low, close, volume.
+  std::string Csv(const std::string& Name, int Lines) {
+    std::string Text;
+    for (int i = 1; i <= Lines; ++i)
+      Text += "2026.12.01,10:" + std::to_string(10 + i) + ",1.1,1.2,1.0," + std::to_string(1.4 + i * 0.0001).substr(0, 6) + ",100\r\n";
+    return Write(Name, Text);
+  }
+  static std::string Repeat(const std::string& Line, int Times) {
+    std::string Text;
+    for (int i = 0; i < Times; ++i) Text += Line;
+    return Text;
+  }
+  void Load(const std::optional<std::string>& File) {
+    Script.Files.push_back(File);
+    Form->LoadButtonClick();
+  }
+  std::vector<std::string> Texts(int First, int Last) const {
+    std::vector<std::string> Result;
+    for (int i = First; i <= Last; ++i) Result.push_back(Form->Edit(i).Text());
+    return Result;
+  }
+};
+
+}  // namespace
+
+TEST_F(LoadCommand, ACsvFillsTheListAndBothSeries) {
+  Load(Csv("prices.csv", 12));  // a lower-case extension is read as CSV
+  EXPECT_EQ(Form->Memo5.Count(), 12);
+  EXPECT_EQ(Form->Memo5[0], "1.4001");
+  EXPECT_EQ(Form->Edit(1).Text(), "1.4003");
+  EXPECT_EQ(Form->Edit(10).Text(), "1.4012");
+  EXPECT_EQ(Texts(11, 20), Texts(1, 10));
+  EXPECT_EQ(Form->ComboBox1.Text(), "From File");
+  EXPECT_FALSE(Form->Edit(11).Enabled());
+  EXPECT_FALSE(Form->LongTermAddEdit.Enabled());
+  EXPECT_EQ(Form->Caption(), "Calculate - prices.csv");
+  EXPECT_TRUE(NotCalculated);
+  ASSERT_EQ(Script.OpenDialogs.size(), 1u);
+  EXPECT_EQ(Script.OpenDialogs[0].Filter,
+            "CSV (Metatrader)|*.CSV|XML (TradeStation)|*.XML|TXT (DealBook360)|*.TXT|SAV (Quorvane)|*.SAV|"
+            "All Supported Files|*.CSV;*.XML;*.TXT;*.SAV");
+}
+
+TEST_F(LoadCommand, PricesAreWrittenWithTheWindowsDecimals) {
+  const std::string File = Write("d.csv", Repeat("a,b,c,d,e,1.4567,g\n", 10));
+  Form->DecimalComboBox.SetItemIndex(1);
+  Load(File);
+  EXPECT_EQ(Form->Edit(1).Text(), "1.46");
+  Form->DecimalComboBox.SetItemIndex(0);
+  Load(Write("e.csv", Repeat("a,b,c,d,e,1.5,g\n", 10)));
+  EXPECT_EQ(Form->Edit(10).Text(), " 1.5");
+  ASSERT_EQ(Script.OpenDialogs.size(), 2u);
+  EXPECT_EQ(Script.OpenDialogs[1].FileName, File);  // the dialog remembers the last file
+}
+
+TEST_F(LoadCommand, CancellingGoesBackToManual) {
+  Load(std::nullopt);
+  EXPECT_EQ(Form->ComboBox1.Text(), "Manual");
+  EXPECT_TRUE(Form->Edit(15).Enabled());
+  EXPECT_EQ(Form->Caption(), "Calculate");
+}
+
+TEST_F(LoadCommand, LoadingAgainInFromFileModeOpensTheDialogAgain) {
+  Load(Csv("a.csv", 10));
+  Load(std::nullopt);
+  EXPECT_EQ(Script.OpenDialogs.size(), 2u);
+  EXPECT_EQ(Form->ComboBox1.Text(), "Manual");  // cancelled
+  Load(Csv("a.csv", 10));
+  Load(Csv("b.csv", 11));
+  EXPECT_EQ(Form->ComboBox1.Text(), "From File");
+  EXPECT_EQ(Form->Memo5.Count(), 11);
+}
+
+TEST_F(LoadCommand, AnUnsupportedExtensionEmptiesTheListOnly) {
+  Form->Edit(1).SetText("keep");
+  Form->Memo5.Add("1.1");
+  Load(Write("prices.DAT", "1,2,3,4,5,6\n"));
+  ASSERT_EQ(Script.Messages.size(), 1u);
+  EXPECT_EQ(Script.Messages[0].Text, "Unsupported file format!");
+  EXPECT_EQ(Script.Messages[0].Caption, "Information");
+  EXPECT_EQ(Form->Edit(1).Text(), "keep");
+  EXPECT_EQ(Form->Memo5.Count(), 0);
+  EXPECT_EQ(Form->ComboBox1.Text(), "From File");
+}
+
+TEST_F(LoadCommand, ErrorsKeepWhatWasThere) {
+  Form->Edit(1).SetText("keep");
+  try {
+    Load(Csv("short.csv", 4));
+    FAIL() << "no error";
+  } catch (const EConvertError& E) {
+    EXPECT_EQ(E.Message(), "'' is not a valid floating point value");  // a line that does not exist
+  }
+  EXPECT_EQ(Form->Edit(1).Text(), "keep");
+  EXPECT_EQ(Form->Memo5.Count(), 4);
+
+  try {
+    Load(Write("broken.csv", "a,b,c,d,e,1.5,g\na,b,c\n"));
+    FAIL() << "no error";
+  } catch (const EStringListError& E) {
+    EXPECT_EQ(E.Message(), "List index out of bounds (5)");
+  }
+  EXPECT_EQ(Form->Memo5.Count(), 1);
+  EXPECT_EQ(Form->Edit(1).Text(), "keep");
+  EXPECT_THROW(Load((Folder / "missing.csv").string()), EInOutError);
+  EXPECT_EQ(Form->Memo5.Count(), 0);
+}
