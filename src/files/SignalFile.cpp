@@ -70,8 +70,8 @@ void WriteSignalFile(TfrmNeuralNetExtend& Form, const std::string& FileName) {
   Keys.emplace_back("LongTermNoData", LongTermNoData ? "1" : "0");
   Keys.emplace_back("NotCalculated", NotCalculated ? "1" : "0");
   // One replacement of the file for all keys: it holds either the old content or the new.
-  TIniFile Ini(FileName);
-  for (const auto& [Key, Value] : Keys) Ini.WriteString(SMain, Key, Value);
+  // One replacement of the file for all keys: it holds either the old content or the new.
+  TIniFile(FileName).WriteValues(SMain, Keys);
 }
 
 void ReadSignalFile(TfrmNeuralNetExtend& Form, const std::string& FileName) {
