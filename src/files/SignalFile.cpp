@@ -70,7 +70,6 @@ void WriteSignalFile(TfrmNeuralNetExtend& Form, const std::string& FileName) {
   Keys.emplace_back("LongTermNoData", LongTermNoData ? "1" : "0");
   Keys.emplace_back("NotCalculated", NotCalculated ? "1" : "0");
   // One replacement of the file for all keys: it holds either the old content or the new.
-  // One replacement of the file for all keys: it holds either the old content or the new.
   TIniFile(FileName).WriteValues(SMain, Keys);
 }
 
