@@ -1,0 +1,73 @@
+// The calculator window: the view of one calculator model. It lays the controls out over the
+// painted background, binds each one both ways to its state in the model and forwards every
+// click to the model operation of the same name; it holds no logic of its own.
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "calculator/Controls.h"
+#include "ui/Artwork.h"
+
+class QCloseEvent;
+class QEvent;
+class QPaintEvent;
+
+namespace qv {
+
+class TfrmNeuralNetExtend;
+class TPictureButton;
+
+/// One calculator window (TfrmNeuralNetExtend on screen); it owns its model.
+class TCalculatorWindow : public QWidget {
+  Q_OBJECT
+
+public:
+  /// Creates the model, whose options ("SYS") live in OptionsFolder, and its view.
+  explicit TCalculatorWindow(const std::string& OptionsFolder, QWidget* Parent = nullptr);
+  ~TCalculatorWindow() override;
+
+  TfrmNeuralNetExtend& Model() { return *FModel; }        // the calculator this window shows
+  const TfrmNeuralNetExtend& Model() const { return *FModel; }
+  bool Calculating() const;                              // a Calculate command of it runs
+
+  std::function<void()> OnOptionsClick;  // Image10Click: runs the frame's Options2Click
+  std::function<void()> OnHelpClick;     // Image11Click: runs the frame's DetailedInstructions1Click
+  /// Image15Click, the click of every help mark: shows help text Tag in a balloon pointing
+  /// at Mark (filled by the help balloons).
+  std::function<void(int Tag, QWidget* Mark)> OnHelpMarkClick;
+
+signals:
+  /// A Calculate command of this window started (true) or has unwound (false).
+  void calculatingChanged(bool Calculating);
+
+protected:
+  void paintEvent(QPaintEvent* Event) override;
+  void closeEvent(QCloseEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+  void Observe(TChangeSignal& Signal, std::function<void()> Sync);
+  void BindEdit(TEditState& State, const char* Name, QRect Geometry);
+  void BindComboBox(TComboBoxState& State, const char* Name, QRect Geometry);
+  void BindLabel(TLabelState& State, const char* Name, QRect Geometry, int PixelSize);
+  TPictureButton* AddCommand(TArtPicture Picture, const char* Name, QPoint At, const QString& Hint,
+                             std::function<void()> Command, bool WhileCalculating = false);
+  void UpdateForm();
+  void UpdateCalculating();
+
+  std::unique_ptr<TfrmNeuralNetExtend> FModel;
+  std::vector<std::pair<TChangeSignal*, int>> FObservers;  // to disconnect when the view dies
+  std::vector<TPictureButton*> FCommands;  // pictures refused while a calculation runs
+  std::vector<QWidget*> FExitWatched;      // fields whose leaving runs StopLossEditExit
+  bool FSyncing = false;                   // a widget is being set from the model
+};
+
+}  // namespace qv

@@ -1,0 +1,77 @@
+// The frame window: a multiple-document frame holding the calculator windows, with the
+// program's menu. It has no data of its own; its commands create calculator windows and
+// forward to the active one.
+#pragma once
+
+#include <QMainWindow>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "rtl/SysUtils.h"
+
+class QAction;
+class QCloseEvent;
+class QMdiArea;
+
+namespace qv {
+
+class TCalculatorWindow;
+
+/// The main window TForm1.
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+
+public:
+  /// OptionsFolder holds the options file "SYS" of every calculator window.
+  explicit TForm1(std::string OptionsFolder = ProgramFolder(), QWidget* Parent = nullptr);
+  ~TForm1() override;
+
+  QMdiArea* MdiArea() const { return FMdiArea; }
+  /// The calculator windows in the order they were created.
+  std::vector<TCalculatorWindow*> CalculatorWindows() const;
+  /// The calculator window that last had the focus, or null when none is open.
+  TCalculatorWindow* ActiveCalculator() const;
+
+  // Menu commands (the slots run them inside the error guard).
+  TCalculatorWindow* new1Click();     // a new calculator window, which becomes active
+  void Open1Click();                  // Load in the active window, created when none is open
+  void Save1Click();                  // Save of the active window; nothing when none is open
+  void Exit1Click();                  // closes the frame
+  void Options2Click();               // the options dialog, then every window reloads its options
+  void Cascade1Click();               // cascades the calculator windows
+  void DetailedInstructions1Click();  // opens QuorvaneInstructions.pdf of the program's folder
+  void Copyrights1Click();            // the about box
+
+  /// Shows the options dialog (TFrmOptions) modally; empty until the dialog exists.
+  std::function<void()> ShowOptionsDialog;
+  /// Shows the about box (TFrmAbout) modally; a plain notice with name and version for now.
+  std::function<void()> ShowAboutBox;
+  /// Shows help text Tag in a balloon of Window pointing at Mark (Image15Click); empty until
+  /// the help balloons exist.
+  std::function<void(TCalculatorWindow& Window, int Tag, QWidget* Mark)> ShowHelpBalloon;
+
+  // Menu items, named as in MainMenu1.
+  QAction* new1 = nullptr;
+  QAction* Open1 = nullptr;
+  QAction* Save1 = nullptr;
+  QAction* Exit1 = nullptr;
+  QAction* Options2 = nullptr;
+  QAction* Cascade1 = nullptr;
+  QAction* DetailedInstructions1 = nullptr;
+  QAction* Copyrights1 = nullptr;
+
+protected:
+  void closeEvent(QCloseEvent* Event) override;
+
+private:
+  void CreateMenu();
+  void CalculationEnded();
+
+  std::string FOptionsFolder;
+  QMdiArea* FMdiArea = nullptr;
+  bool FCloseWhenIdle = false;  // closing waits for the running calculations to unwind
+};
+
+}  // namespace qv

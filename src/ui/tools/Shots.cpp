@@ -1,0 +1,142 @@
+// quorvane-shots: renders the program's windows with sample data to PNG files, without a
+// display: the frame with a calculated calculator window, a window loaded from a price export
+// in "From File" mode and calculated, and the error box. Teaching is made repeatable.
+// Usage: quorvane-shots [FOLDER] [EXAMPLES-FOLDER]
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <string>
+
+#include "calculator/NeuralNetExtend.h"
+#include "rtl/AppServices.h"
+#include "rtl/Random.h"
+#include "ui/Artwork.h"
+#include "ui/CalculatorWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/QtServices.h"
+
+#ifndef QUORVANE_EXAMPLES
+#define QUORVANE_EXAMPLES "examples"
+#endif
+
+namespace {
+
+// EUR/USD on 15 minutes, oldest first: ten closes and ten peaks.
+const char* const kShort[] = {"1.0842", "1.0839", "1.0847", "1.0851", "1.0849",
+                              "1.0858", "1.0862", "1.0860", "1.0869", "1.0878"};
+const char* const kLong[] = {"1.0931", "1.0946", "1.0912", "1.0921", "1.0894",
+                             "1.0902", "1.0871", "1.0879", "1.0853", "1.0829"};
+
+void Settle() {
+  for (int I = 0; I < 5; ++I) QApplication::processEvents();
+}
+
+// A grabbed top-level window under a plain title bar with its caption, as a desktop would
+// frame it.
+QPixmap WithTitleBar(QWidget& Window) {
+  const QPixmap Content = Window.grab();
+  constexpr int kBar = 24;
+  QPixmap Framed(Content.width(), Content.height() + kBar);
+  Framed.fill(Window.palette().color(QPalette::Window));
+  QPainter P(&Framed);
+  P.fillRect(0, 0, Framed.width(), kBar, QColor(52, 101, 164));
+  QFont Font = Window.font();
+  Font.setBold(true);
+  P.setFont(Font);
+  P.setPen(Qt::white);
+  P.drawText(QRect(8, 0, Framed.width() - 16, kBar), Qt::AlignVCenter | Qt::AlignLeft,
+             Window.windowTitle());
+  P.drawPixmap(0, kBar, Content);
+  return Framed;
+}
+
+bool Save(const QPixmap& Pixmap, const QDir& Folder, const QString& Name) {
+  const QString Path = Folder.filePath(Name);
+  if (Pixmap.save(Path, "PNG")) {
+    std::printf("%s\n", qPrintable(QDir::toNativeSeparators(Path)));
+    return true;
+  }
+  std::fprintf(stderr, "quorvane-shots: cannot write %s\n", qPrintable(Path));
+  return false;
+}
+
+void Click(qv::TCalculatorWindow& Window, const char* Name) {
+  Window.findChild<QAbstractButton*>(QLatin1String(Name))->click();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication Application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Quorvane"));
+  QApplication::setWindowIcon(QIcon(qv::Picture(qv::TArtPicture::AppIcon, 1.0)));
+
+  const QDir Folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots"));
+  const QDir Examples(argc > 2 ? QString::fromLocal8Bit(argv[2])
+                               : QStringLiteral(QUORVANE_EXAMPLES));
+  if (!Folder.mkpath(QStringLiteral("."))) {
+    std::fprintf(stderr, "quorvane-shots: cannot create %s\n", qPrintable(Folder.path()));
+    return 1;
+  }
+  // The options of the pictures stay apart from the user's.
+  QTemporaryDir Options;
+  const std::string OptionsFolder = QDir(Options.path()).absolutePath().toStdString() + "/";
+  qv::SetRepeatableSeed(2014);
+  qv::TScriptedServices Script;  // answers the open dialog; records the error boxes
+  const qv::TServicesGuard Installed(Script);
+  bool Ok = true;
+
+  // 1. The frame with a calculator window whose two series were typed and calculated.
+  {
+    qv::TForm1 Frame(OptionsFolder);
+    Frame.show();
+    qv::TCalculatorWindow& Window = *Frame.new1Click();
+    for (int I = 0; I < 10; ++I) {
+      Window.Model().Edit(I + 1).SetText(kShort[I]);
+      Window.Model().Edit(I + 11).SetText(kLong[I]);
+    }
+    Click(Window, "Image12");
+    Settle();
+    Ok = Save(Frame.grab(), Folder, QStringLiteral("frame.png")) && Ok;
+  }
+
+  // 2. A window loaded from a Metatrader export ("From File") and calculated.
+  {
+    qv::TCalculatorWindow Window(OptionsFolder);
+    const QString Export = Examples.absoluteFilePath(QStringLiteral("EURUSD-M15.csv"));
+    if (QFileInfo::exists(Export)) {
+      Script.Files.push_back(Export.toStdString());
+      Click(Window, "LoadImage");
+    } else {
+      std::fprintf(stderr, "quorvane-shots: %s is missing; typing the prices instead\n",
+                   qPrintable(Export));
+      for (int I = 0; I < 10; ++I) Window.Model().Edit(I + 1).SetText(kShort[I]);
+      for (int I = 0; I < 10; ++I) Window.Model().Edit(I + 11).SetText(kShort[I]);
+    }
+    Click(Window, "Image12");
+    Window.show();
+    Settle();
+    Ok = Save(Window.grab(), Folder, QStringLiteral("from-file.png")) && Ok;
+  }
+
+  // 3. The error box of a Calculate whose stop loss is not a number.
+  {
+    qv::TCalculatorWindow Window(OptionsFolder);
+    Window.Model().StopLossEdit.SetText("abc");
+    Click(Window, "Image12");
+    const std::string Message = Script.Errors.empty() ? "Error" : Script.Errors.back();
+    const auto Box = qv::CreateErrorBox(Message);
+    Box->show();
+    Settle();
+    Ok = Save(WithTitleBar(*Box), Folder, QStringLiteral("error-box.png")) && Ok;
+  }
+  return Ok ? 0 : 1;
+}
