@@ -10,6 +10,7 @@
 #include "../rtl/TemporaryFolder.h"
 #include "rtl/Classes.h"
 #include "rtl/Exceptions.h"
+#include "rtl/SysUtils.h"
 
 namespace qv {
 namespace {
@@ -340,6 +341,31 @@ TEST_F(PriceExportsTest, UnreadableFileRaisesThePlatformTextAndAppendsNothing) {
       SCOPED_TRACE(std::string(Row.Name) + " read as " + Kind);
       CheckRead(Read, PathOf(Row.File), {}, Fails::InOut, Row.Message);
     }
+}
+
+// The sample exports shipped in examples/ read whole, every price a number.
+TEST(PriceExportExamplesTest, EverySampleExportReads) {
+  struct Case {
+    const char* File;
+    TReader Read;
+    int Prices;
+  };
+  const Case Cases[] = {
+      {"EURUSD-M15.csv", ReadCsvPrices, 60},
+      {"EURUSD-H1-export.csv", ReadCsvPrices, 40},
+      {"EURUSD-H4.xml", ReadXmlPrices, 30},
+      {"EURUSD-D1.txt", ReadTxtPrices, 30},
+  };
+  for (const Case& Row : Cases) {
+    SCOPED_TRACE(Row.File);
+    TStringList Prices;
+    Row.Read(std::string(QUORVANE_EXAMPLES_DIR "/") + Row.File, Prices);
+    EXPECT_EQ(Prices.Count(), Row.Prices);
+    for (const std::string& Price : Prices.Items()) {
+      double Value = 0;
+      EXPECT_TRUE(TryStrToFloat(Price, Value) && Value > 1.0 && Value < 1.2) << "'" << Price << "'";
+    }
+  }
 }
 
 }  // namespace
