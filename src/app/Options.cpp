@@ -56,11 +56,13 @@ void LoadOptions(int Index, int& StopLoss, int& TakeProfit, int& Decimals, const
 }
 
 void SaveOptions(int Index, int StopLoss, int TakeProfit, int Decimals, const std::string& Folder) {
-  TIniFile Ini(OptionsFileName(Folder));
+  // The three keys in one replacement of the file: all stored, or (when the write is
+  // refused) none, and one sync to disk instead of three.
   const std::string Suffix = IntToStr(Index);
-  Ini.WriteInteger(SMainSection, SStopLossKey + Suffix, StopLoss);
-  Ini.WriteInteger(SMainSection, STakeProfitKey + Suffix, TakeProfit);
-  Ini.WriteInteger(SMainSection, SDecimalsKey, Decimals);
+  TIniFile(OptionsFileName(Folder))
+      .WriteValues(SMainSection, {{SStopLossKey + Suffix, IntToStr(StopLoss)},
+                                  {STakeProfitKey + Suffix, IntToStr(TakeProfit)},
+                                  {SDecimalsKey, IntToStr(Decimals)}});
 }
 
 }  // namespace qv
