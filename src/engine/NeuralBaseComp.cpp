@@ -365,11 +365,24 @@ void TNeuralNetBP::Propagate() {
     const auto& Previous = Layers[a - 1]->Neurons;
     FLayerInputs.resize(Previous.size());
     for (std::size_t k = 0; k < Previous.size(); ++k) FLayerInputs[k] = Previous[k]->NeuronOutput;
+    const std::size_t n = Previous.size();
+    const double* X = FLayerInputs.data();
     for (auto& N : Layers[a]->Neurons) {
-      if (N->IsBackProp())
-        static_cast<TNeuronBP&>(*N).Compute(FLayerInputs);  // final: called directly
-      else
+      if (!N->IsBackProp()) {
         N->Compute(FLayerInputs);
+        continue;
+      }
+      auto& B = static_cast<TNeuronBP&>(*N);
+      if (!B.TransferFunc.IsBoundTo(this, &TNeuralNetBP::Transfer) || B.Weights.size() < n + 1) {
+        B.Compute(FLayerInputs);  // final: called directly
+        continue;
+      }
+      // The neuron's own Compute, inline: its transfer function is this network's Transfer.
+      const double* W = B.Weights.data();
+      double Sum = 0;
+      for (std::size_t i = 0; i < n; ++i) Sum = W[i] * X[i] + Sum;
+      Sum = W[n] + Sum;
+      B.NeuronOutput = Transfer(Sum);
     }
   }
 }

@@ -37,6 +37,8 @@ public:
   TBoundFunction(F Function) : FFunction(std::move(Function)) {}
 
   explicit operator bool() const { return FObject != nullptr || static_cast<bool>(FFunction); }
+  /// True when bound to Method of Object (calling it then equals calling Object's Method).
+  bool IsBoundTo(const TNeuralNetBP* Object, TMethod Method) const { return FObject == Object && FMethod == Method; }
   inline double operator()(double X) const;
 
 private:
