@@ -12,6 +12,8 @@
 #include <cmath>
 #include <vector>
 
+#include "UiTest.h"
+
 Q_DECLARE_METATYPE(qv::TArtPicture)
 
 namespace {
@@ -288,5 +290,5 @@ void ArtworkTest::picturesArePaintedOncePerRatio() {
   QCOMPARE(qv::BackgroundPicture(2.0).cacheKey(), qv::BackgroundPicture(2.0).cacheKey());
 }
 
-QTEST_MAIN(ArtworkTest)
+QV_UI_TEST(ArtworkTest);
 #include "ArtworkTest.moc"

@@ -1,0 +1,508 @@
+// The calculator window as the user meets it: controls where the layout puts them, typing
+// and choosing reach the model and the model's results reach the widgets, the charts paint
+// the model's geometry, leaving the option fields stores them, errors end in the error box,
+// and closing asks its question but never pulls the window from under a calculation.
+#include "ui/CalculatorWindow.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "UiTest.h"
+#include "app/Options.h"
+#include "calculator/ChartGeometry.h"
+#include "calculator/NeuralNetExtend.h"
+#include "rtl/AppServices.h"
+#include "rtl/Random.h"
+#include "ui/ChartBox.h"
+#include "ui/PictureButton.h"
+
+using qv::TCalculatorWindow;
+
+namespace {
+
+// Every picture that starts a command of the window, and whether it stays usable while
+// a calculation runs.
+const std::map<QString, bool> kCommandPictures = {
+    {"LoadImage", false}, {"SaveImage", false}, {"Image9", false},  {"Image10", false},
+    {"Image12", false},   {"Image13", false},   {"Image14", false}, {"Image32", false},
+    {"Image33", false},   {"Image11", true},    {"Image15", true},
+};
+
+const char* const kShort[] = {"1.3011", "1.3024", "1.3019", "1.3032", "1.3040",
+                              "1.3037", "1.3046", "1.3052", "1.3049", "1.3061"};
+const char* const kLong[] = {"1.2950", "1.2987", "1.2969", "1.3005", "1.2991",
+                             "1.3022", "1.3013", "1.3040", "1.3031", "1.3061"};
+
+QColor ColourOf(std::uint32_t Rgb) { return QColor::fromRgb(Rgb | 0xFF000000u); }
+
+// Distance from P to the segment A-B.
+double Distance(QPointF P, QPointF A, QPointF B) {
+  const QPointF D = B - A;
+  const double Length2 = QPointF::dotProduct(D, D);
+  const double T =
+      Length2 == 0 ? 0 : std::clamp(QPointF::dotProduct(P - A, D) / Length2, 0.0, 1.0);
+  const QPointF Q = A + T * D - P;
+  return std::sqrt(QPointF::dotProduct(Q, Q));
+}
+
+}  // namespace
+
+class CalculatorWindowTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void init();
+  void cleanup();
+  void controlsSitWhereTheLayoutPutsThem_data();
+  void controlsSitWhereTheLayoutPutsThem();
+  void picturesShowHintsAndTheHandCursor();
+  void aNewWindowShowsNoResults();
+  void typingAndChoosingReachTheModel();
+  void modelChangesReachTheWidgets();
+  void addAndClearWorkOnTheFields();
+  void calculateFillsTheResultDisplays();
+  void commandsAreRefusedWhileCalculating();
+  void loadingAnExportSwitchesToFromFile();
+  void chartPaintsTheModelsSegments_data();
+  void chartPaintsTheModelsSegments();
+  void leavingAnOptionFieldStoresTheOptions_data();
+  void leavingAnOptionFieldStoresTheOptions();
+  void errorsEndInTheErrorBox();
+  void closingAsksToSaveOnlyAfterACalculation();
+  void closingDuringACalculationIsRefused();
+
+private:
+  void Type(const char* Name, const QString& Text);
+  void TypeBothSeries();
+  void Click(const char* Name);
+  template <class T>
+  T* Child(const char* Name) {
+    return FWindow->findChild<T*>(QLatin1String(Name));
+  }
+
+  std::unique_ptr<QTemporaryDir> FFolder;
+  std::unique_ptr<qv::TScriptedServices> FScript;
+  std::unique_ptr<qv::TServicesGuard> FGuard;
+  std::unique_ptr<TCalculatorWindow> FWindow;
+  std::string FOptions;
+};
+
+void CalculatorWindowTest::init() {
+  FFolder = std::make_unique<QTemporaryDir>();
+  FOptions = QDir(FFolder->path()).absolutePath().toStdString() + "/";
+  FScript = std::make_unique<qv::TScriptedServices>();
+  FGuard = std::make_unique<qv::TServicesGuard>(*FScript);
+  qv::SetRepeatableSeed(17);
+  qv::ResetProgramWideValues();
+  FWindow = std::make_unique<TCalculatorWindow>(FOptions);
+  FWindow->show();
+}
+
+void CalculatorWindowTest::cleanup() {
+  FWindow.reset();
+  FGuard.reset();
+  FScript.reset();
+  qv::SetRepeatableSeed(std::nullopt);
+}
+
+void CalculatorWindowTest::Type(const char* Name, const QString& Text) {
+  auto* Edit = Child<QLineEdit>(Name);
+  QVERIFY2(Edit, Name);
+  Edit->selectAll();
+  QTest::keyClicks(Edit, Text);
+}
+
+void CalculatorWindowTest::TypeBothSeries() {
+  for (int I = 0; I < 10; ++I) {
+    Type(qPrintable(QStringLiteral("Edit%1").arg(I + 1)), kShort[I]);
+    Type(qPrintable(QStringLiteral("Edit%1").arg(I + 11)), kLong[I]);
+  }
+}
+
+void CalculatorWindowTest::Click(const char* Name) {
+  auto* Button = Child<QAbstractButton>(Name);
+  QVERIFY2(Button, Name);
+  QTest::mouseClick(Button, Qt::LeftButton);
+}
+
+void CalculatorWindowTest::controlsSitWhereTheLayoutPutsThem_data() {
+  QTest::addColumn<QString>("Name");
+  QTest::addColumn<QRect>("Geometry");
+  const struct {
+    const char* Name;
+    QRect Geometry;
+  } Rows[] = {
+      {"Edit1", {16, 88, 73, 21}},        {"Edit10", {664, 88, 73, 21}},
+      {"Edit11", {16, 136, 73, 21}},      {"Edit20", {664, 136, 73, 21}},
+      {"ShortTermAddEdit", {784, 88, 90, 21}}, {"LongTermAddEdit", {784, 136, 90, 21}},
+      {"ComboBox1", {304, 112, 120, 21}}, {"TimeFrameComboBox", {120, 208, 140, 21}},
+      {"MarketComboBox", {120, 256, 140, 21}}, {"StopLossEdit", {296, 218, 60, 21}},
+      {"TakeProfitEdit", {392, 218, 60, 21}}, {"DecimalComboBox", {490, 218, 60, 21}},
+      {"ProgressBar1", {312, 280, 209, 17}}, {"Image12", {344, 240, 148, 37}},
+      {"LoadImage", {288, 16, 121, 38}},  {"Image11", {772, 16, 121, 38}},
+      {"Image13", {882, 87, 36, 20}},     {"Image33", {249, 113, 40, 18}},
+      {"Image29", {648, 184, 40, 18}},    {"Image31", {912, 618, 40, 18}},
+      {"StopLossShortStaticText", {656, 234, 49, 18}},
+      {"TakeProfitLongStaticText", {872, 256, 49, 18}},
+      {"PaintBox1", {30, 360, 425, 249}}, {"PaintBox2", {544, 360, 425, 249}},
+  };
+  for (const auto& Row : Rows) QTest::newRow(Row.Name) << QString(Row.Name) << Row.Geometry;
+}
+
+void CalculatorWindowTest::controlsSitWhereTheLayoutPutsThem() {
+  QFETCH(QString, Name);
+  QFETCH(QRect, Geometry);
+  const QWidget* Control = FWindow->findChild<QWidget*>(Name);
+  QVERIFY(Control);
+  QCOMPARE(Control->geometry(), Geometry);
+}
+
+void CalculatorWindowTest::picturesShowHintsAndTheHandCursor() {
+  const std::map<QString, QString> Hints = {
+      {"LoadImage", "Load data from file"}, {"SaveImage", "Save data to file"},
+      {"Image9", "Clear"},   {"Image10", "Options"}, {"Image11", "Help"},
+      {"Image12", "Calculate"}, {"Image13", "Add"}, {"Image14", "Add"},
+      {"Image15", "Help"},   {"Image16", "Help"},  {"Image25", "Help"},
+      {"Image26", "Help"},   {"Image27", "Help"},  {"Image28", "Help"},
+      {"Image29", "Help"},   {"Image30", "Help"},  {"Image31", "Help"},
+  };
+  for (const auto& [Name, Hint] : Hints) {
+    const auto* Picture = FWindow->findChild<QAbstractButton*>(Name);
+    QVERIFY2(Picture, qPrintable(Name));
+    QCOMPARE(Picture->toolTip(), Hint);
+    QCOMPARE(Picture->cursor().shape(), Qt::PointingHandCursor);
+  }
+}
+
+void CalculatorWindowTest::aNewWindowShowsNoResults() {
+  QCOMPARE(FWindow->windowTitle(), QStringLiteral("Calculate"));
+  QCOMPARE(FWindow->size(), QSize(1000, 649));
+  QCOMPARE(FWindow->palette().color(QPalette::Window), QColor(110, 191, 255));
+  for (const char* Hidden : {"ProgressBar1", "PaintBox1", "PaintBox2", "Image4", "Image5",
+                             "Image20", "Image21", "Image30", "Image31"})
+    QVERIFY2(Child<QWidget>(Hidden)->isHidden(), Hidden);
+  for (const char* Shown : {"Image15", "Image29", "Edit1", "CurrencyComboBox"})
+    QVERIFY2(!Child<QWidget>(Shown)->isHidden(), Shown);
+  for (const char* Absent : {"CheckBox1", "Memo5", "DataMemo"})
+    QVERIFY2(!Child<QWidget>(Absent), Absent);
+  QCOMPARE(Child<QComboBox>("TimeFrameComboBox")->currentText(), QStringLiteral("15 Min"));
+  QCOMPARE(Child<QComboBox>("ComboBox1")->currentText(), QStringLiteral("Manual"));
+  QVERIFY(!Child<QComboBox>("ComboBox1")->isEditable());
+  QCOMPARE(Child<QLineEdit>("StopLossEdit")->text(), QString::number(qv::DefaultStopLoss(1)));
+  QCOMPARE(Child<QComboBox>("DecimalComboBox")->currentText(), QStringLiteral("4"));
+}
+
+void CalculatorWindowTest::typingAndChoosingReachTheModel() {
+  qv::NotCalculated = false;
+  Type("Edit1", "1.5");
+  Type("LongTermAddEdit", "2.25");
+  QCOMPARE(FWindow->Model().Edit(1).Text(), std::string("1.5"));
+  QCOMPARE(FWindow->Model().LongTermAddEdit.Text(), std::string("2.25"));
+  QVERIFY(qv::NotCalculated);  // the model's own reaction to Edit1 ran
+
+  // Choosing a market runs the model's reaction, whose result comes back to the view.
+  Child<QComboBox>("MarketComboBox")->setCurrentIndex(3);  // Futures
+  QCOMPARE(FWindow->Model().MarketComboBox.ItemIndex(), 3);
+  QVERIFY(Child<QComboBox>("CurrencyComboBox")->isHidden());
+  Child<QComboBox>("MarketComboBox")->setCurrentIndex(5);  // Emini
+  QVERIFY(!Child<QComboBox>("CurrencyComboBox")->isHidden());
+
+  Child<QComboBox>("DecimalComboBox")->setCurrentIndex(1);
+  QCOMPARE(FWindow->Model().PipFactor, 100);
+}
+
+void CalculatorWindowTest::modelChangesReachTheWidgets() {
+  qv::TfrmNeuralNetExtend& Model = FWindow->Model();
+  Model.Edit(5).SetText("2.5");
+  QCOMPARE(Child<QLineEdit>("Edit5")->text(), QStringLiteral("2.5"));
+  Model.Edit(12).SetEnabled(false);
+  QVERIFY(!Child<QLineEdit>("Edit12")->isEnabled());
+  Model.TimeFrameComboBox.SetItemIndex(5);  // "1 Day": its stored options come with it
+  QCOMPARE(Child<QComboBox>("TimeFrameComboBox")->currentIndex(), 5);
+  QCOMPARE(Child<QLineEdit>("StopLossEdit")->text(), QString::number(qv::DefaultStopLoss(5)));
+  QCOMPARE(Child<QLineEdit>("TakeProfitEdit")->text(),
+           QString::number(qv::DefaultTakeProfit(5)));
+  Model.Label2.SetCaption("Buy 60.00% Sell 40.00%");
+  QCOMPARE(Child<QLabel>("Label2")->text(), QStringLiteral("Buy 60.00% Sell 40.00%"));
+  Model.SetCaption("Calculate - deal.SAV");
+  QCOMPARE(FWindow->windowTitle(), QStringLiteral("Calculate - deal.SAV"));
+}
+
+void CalculatorWindowTest::addAndClearWorkOnTheFields() {
+  for (int I = 1; I <= 10; ++I) Type(qPrintable(QStringLiteral("Edit%1").arg(I)), QString::number(I));
+  Type("ShortTermAddEdit", "1.4");
+  Click("Image13");
+  for (int I = 1; I <= 9; ++I)
+    QCOMPARE(Child<QLineEdit>(qPrintable(QStringLiteral("Edit%1").arg(I)))->text(),
+             QString::number(I + 1));
+  QCOMPARE(Child<QLineEdit>("Edit10")->text(), QStringLiteral("1.4"));
+  QCOMPARE(Child<QLineEdit>("ShortTermAddEdit")->text(), QString());
+
+  Click("Image13");  // nothing to add
+  QCOMPARE(FScript->Messages.size(), std::size_t(1));
+  QCOMPARE(FScript->Messages[0].Text, std::string("No data entered!"));
+  QCOMPARE(Child<QLineEdit>("Edit10")->text(), QStringLiteral("1.4"));
+
+  Type("Edit11", "7");
+  Click("Image32");
+  for (int I = 1; I <= 10; ++I)
+    QVERIFY(Child<QLineEdit>(qPrintable(QStringLiteral("Edit%1").arg(I)))->text().isEmpty());
+  QCOMPARE(Child<QLineEdit>("Edit11")->text(), QStringLiteral("7"));
+  Click("Image9");
+  QVERIFY(Child<QLineEdit>("Edit11")->text().isEmpty());
+}
+
+void CalculatorWindowTest::calculateFillsTheResultDisplays() {
+  TypeBothSeries();
+  Click("Image12");
+  const qv::TfrmNeuralNetExtend& Model = FWindow->Model();
+  QVERIFY(!qv::NotCalculated);
+  QCOMPARE(FScript->ProcessMessagesCalls, 2 * qv::LearningEpochs);  // once per epoch
+  QVERIFY(Child<QProgressBar>("ProgressBar1")->isHidden());
+  for (const char* Shown : {"PaintBox1", "PaintBox2", "Image4", "Image5", "Image20", "Image21",
+                            "Image30", "Image31"})
+    QVERIFY2(!Child<QWidget>(Shown)->isHidden(), Shown);
+  const std::pair<const char*, const qv::TLabelState*> Texts[] = {
+      {"Label1", &Model.Label1},
+      {"Label2", &Model.Label2},
+      {"PredictedPriceShortStaticText", &Model.PredictedPriceShortStaticText},
+      {"PredictedPriceLongStaticText", &Model.PredictedPriceLongStaticText},
+      {"StopLossShortStaticText", &Model.StopLossShortStaticText},
+      {"TakeProfitLongStaticText", &Model.TakeProfitLongStaticText},
+  };
+  for (const auto& [Name, State] : Texts)
+    QCOMPARE(Child<QLabel>(Name)->text(), QString::fromStdString(State->Caption()));
+  QVERIFY(Child<QLabel>("Label1")->text().startsWith("Buy "));
+  const std::pair<const char*, std::optional<qv::TArtPicture>> Pictures[] = {
+      {"Image4", qv::ArtOf(Model.Image4.Picture(), qv::TSignalArt::Signal)},
+      {"Image5", qv::ArtOf(Model.Image5.Picture(), qv::TSignalArt::Signal)},
+      {"Image20", qv::ArtOf(Model.Image20.Picture(), qv::TSignalArt::Mark)},
+      {"Image21", qv::ArtOf(Model.Image21.Picture(), qv::TSignalArt::Mark)},
+  };
+  for (const auto& [Name, Art] : Pictures) {
+    QVERIFY2(Art.has_value(), Name);
+    QCOMPARE(Child<qv::TPictureView>(Name)->Which(), Art);
+  }
+  const auto* Label = Child<QLabel>("Label1");
+  QVERIFY(Label->font().italic());
+  QCOMPARE(Label->font().pixelSize(), 13);
+  QCOMPARE(Label->palette().color(QPalette::WindowText), QColor(Qt::white));
+  QCOMPARE(Child<QLabel>("PredictedPriceLongStaticText")->font().pixelSize(), 11);
+}
+
+void CalculatorWindowTest::commandsAreRefusedWhileCalculating() {
+  TypeBothSeries();
+  std::map<QString, bool> EnabledDuringRun;
+  bool ProgressShown = false;
+  FScript->OnProcessMessages = [&] {
+    if (FScript->ProcessMessagesCalls != 1) return;
+    for (const auto& [Name, Usable] : kCommandPictures)
+      EnabledDuringRun[Name] = FWindow->findChild<QWidget*>(Name)->isEnabled();
+    ProgressShown = !Child<QProgressBar>("ProgressBar1")->isHidden();
+  };
+  Click("Image12");
+  QVERIFY(ProgressShown);
+  for (const auto& [Name, Usable] : kCommandPictures) {
+    QCOMPARE(EnabledDuringRun[Name], Usable);
+    QVERIFY(FWindow->findChild<QWidget*>(Name)->isEnabled());
+  }
+}
+
+void CalculatorWindowTest::loadingAnExportSwitchesToFromFile() {
+  // Twelve Metatrader lines; the last ten closes go to both series.
+  const QString Path = QDir(FFolder->path()).filePath("prices.csv");
+  QFile File(Path);
+  QVERIFY(File.open(QIODevice::WriteOnly));
+  for (int I = 1; I <= 12; ++I)
+    File.write(QStringLiteral("2024.01.02,10:%1,1.1,1.2,1.0,1.%2,100\n")
+                   .arg(I, 2, 10, QLatin1Char('0'))
+                   .arg(I, 2, 10, QLatin1Char('0'))
+                   .toLatin1());
+  File.close();
+  FScript->Files.push_back(Path.toStdString());
+  Click("LoadImage");
+  QCOMPARE(FWindow->windowTitle(), QStringLiteral("Calculate - prices.csv"));
+  QCOMPARE(Child<QComboBox>("ComboBox1")->currentText(), QStringLiteral("From File"));
+  QCOMPARE(Child<QLineEdit>("Edit1")->text(), QStringLiteral("1.0300"));
+  QCOMPARE(Child<QLineEdit>("Edit10")->text(), QStringLiteral("1.1200"));
+  QCOMPARE(Child<QLineEdit>("Edit11")->text(), QStringLiteral("1.0300"));
+  QVERIFY(!Child<QLineEdit>("Edit11")->isEnabled());
+  QVERIFY(!Child<QLineEdit>("LongTermAddEdit")->isEnabled());
+
+  // Back to "Manual" by hand: the long-term fields can be typed in again.
+  Child<QComboBox>("ComboBox1")->setCurrentIndex(0);
+  QVERIFY(Child<QLineEdit>("Edit11")->isEnabled());
+}
+
+void CalculatorWindowTest::chartPaintsTheModelsSegments_data() {
+  QTest::addColumn<bool>("LongTerm");
+  QTest::addColumn<QList<double>>("Series");
+  QTest::addColumn<int>("Badge");
+  QTest::newRow("short term, buy") << false
+                                   << QList<double>{1.10, 1.12, 1.11, 1.15, 1.14, 1.16, 1.13,
+                                                    1.17, 1.18, 1.16, 1.20}
+                                   << int(qv::TPicture::Buy);
+  QTest::newRow("short term, no badge")
+      << false << QList<double>{5, 4, 4, 3, 6, 7, 2, 3, 3, 1, 0} << int(qv::TPicture::Empty);
+  QList<double> Long;
+  for (int I = 0; I < 31; ++I) Long << 1.3 + 0.01 * std::sin(I * 0.7) + 0.001 * I;
+  QTest::newRow("long term, sell") << true << Long << int(qv::TPicture::Sell);
+}
+
+void CalculatorWindowTest::chartPaintsTheModelsSegments() {
+  QFETCH(bool, LongTerm);
+  QFETCH(QList<double>, Series);
+  QFETCH(int, Badge);
+  qv::TfrmNeuralNetExtend& Model = FWindow->Model();
+  qv::TVector& Target = LongTerm ? Model.SumSignal_2 : Model.SumSignal;
+  Target.assign(Series.begin(), Series.end());
+  (LongTerm ? Model.Image8 : Model.Image7).SetPicture(qv::TPicture(Badge));
+  (LongTerm ? Model.PaintBox2 : Model.PaintBox1).SetVisible(true);
+  Model.ChartsChanged.Emit();
+
+  auto* Chart = Child<qv::TChartBox>(LongTerm ? "PaintBox2" : "PaintBox1");
+  QVERIFY(!Chart->isHidden());
+  QImage Image(Chart->size(), QImage::Format_ARGB32);
+  Image.fill(Qt::transparent);
+  Chart->render(&Image, QPoint(), QRegion(), QWidget::DrawChildren);
+
+  const qv::TChartGeometry Geometry =
+      qv::ChartGeometry(Target, Chart->width(), Chart->height(), LongTerm);
+  QCOMPARE(Geometry.Segments.size(), std::size_t(Series.size() - 2));
+  QRect BadgeBox;
+  if (const auto Art = qv::ArtOf(qv::TPicture(Badge), qv::TSignalArt::Badge)) {
+    BadgeBox = QRect(QPoint(Geometry.Badge.X, Geometry.Badge.Y), qv::PictureSize(*Art));
+    const QImage Picture = qv::Picture(*Art, 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QPoint Middle(BadgeBox.width() / 2, BadgeBox.height() / 2);
+    QCOMPARE(Image.pixelColor(BadgeBox.topLeft() + Middle), Picture.pixelColor(Middle));
+  }
+
+  // Each segment has its colour at its middle (where no badge covers it)...
+  QPointF From(Geometry.Start.X, Geometry.Start.Y);
+  for (const qv::TChartSegment& Segment : Geometry.Segments) {
+    const QPointF To(Segment.To.X, Segment.To.Y);
+    const QPoint Middle = ((From + To) / 2).toPoint();
+    if (!BadgeBox.adjusted(-3, -3, 3, 3).contains(Middle)) {
+      // Smoothed edges may leave the middle pixel a shade short of opaque.
+      const QColor Shown = Image.pixelColor(Middle);
+      QVERIFY2(Shown.alpha() >= 200, qPrintable(Shown.name(QColor::HexArgb)));
+      QCOMPARE(Shown.rgb(), ColourOf(Segment.Falling ? qv::FallingColour : qv::RisingColour).rgb());
+    }
+    From = To;
+  }
+  // ...and nothing is painted anywhere else: no fill, no stray lines.
+  for (int Y = 0; Y < Image.height(); ++Y)
+    for (int X = 0; X < Image.width(); ++X) {
+      if (qAlpha(Image.pixel(X, Y)) == 0 || BadgeBox.contains(X, Y)) continue;
+      const QPointF P(X + 0.5, Y + 0.5);
+      QPointF A(Geometry.Start.X, Geometry.Start.Y);
+      double Nearest = 1e9;
+      for (const qv::TChartSegment& Segment : Geometry.Segments) {
+        const QPointF B(Segment.To.X, Segment.To.Y);
+        Nearest = std::min(Nearest, Distance(P, A, B));
+        A = B;
+      }
+      QVERIFY2(Nearest <= 2.5, qPrintable(QStringLiteral("stray pixel at %1,%2").arg(X).arg(Y)));
+    }
+}
+
+void CalculatorWindowTest::leavingAnOptionFieldStoresTheOptions_data() {
+  QTest::addColumn<QString>("Field");
+  QTest::addColumn<QString>("Entry");
+  QTest::addColumn<int>("StopLoss");
+  QTest::addColumn<int>("TakeProfit");
+  QTest::addColumn<int>("Decimals");
+  const int SL = qv::DefaultStopLoss(1), TP = qv::DefaultTakeProfit(1);
+  QTest::newRow("stop loss") << "StopLossEdit" << "45" << 45 << TP << 4;
+  QTest::newRow("take profit") << "TakeProfitEdit" << "70" << SL << 70 << 4;
+  QTest::newRow("decimals") << "DecimalComboBox" << "2" << SL << TP << 2;
+}
+
+void CalculatorWindowTest::leavingAnOptionFieldStoresTheOptions() {
+  QFETCH(QString, Field);
+  QFETCH(QString, Entry);
+  QFETCH(int, StopLoss);
+  QFETCH(int, TakeProfit);
+  QFETCH(int, Decimals);
+  FWindow->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(FWindow.get()));
+  QWidget* Widget = FWindow->findChild<QWidget*>(Field);
+  Widget->setFocus(Qt::TabFocusReason);
+  QVERIFY(Widget->hasFocus());
+  if (auto* Edit = qobject_cast<QLineEdit*>(Widget)) {
+    Edit->selectAll();
+    QTest::keyClicks(Edit, Entry);
+  } else {
+    auto* Box = qobject_cast<QComboBox*>(Widget);
+    Box->setCurrentIndex(Box->findText(Entry));
+  }
+  QVERIFY(!QFile::exists(QString::fromStdString(qv::OptionsFileName(FOptions))));
+  Child<QWidget>("Edit1")->setFocus(Qt::TabFocusReason);  // leave the field
+  int Stored[3] = {0, 0, 0};
+  QTRY_VERIFY(QFile::exists(QString::fromStdString(qv::OptionsFileName(FOptions))));
+  qv::LoadOptions(1, Stored[0], Stored[1], Stored[2], FOptions);
+  QCOMPARE(Stored[0], StopLoss);
+  QCOMPARE(Stored[1], TakeProfit);
+  QCOMPARE(Stored[2], Decimals);
+}
+
+void CalculatorWindowTest::errorsEndInTheErrorBox() {
+  TypeBothSeries();
+  Type("StopLossEdit", "abc");
+  Click("Image12");  // the error must not leave the slot
+  QCOMPARE(FScript->Errors.size(), std::size_t(1));
+  QCOMPARE(FScript->Errors[0], std::string("'abc' is not a valid integer value."));
+  QVERIFY(Child<QWidget>("PaintBox1")->isHidden());
+  QVERIFY(qv::NotCalculated);
+}
+
+void CalculatorWindowTest::closingAsksToSaveOnlyAfterACalculation() {
+  QVERIFY(FWindow->close());  // nothing calculated: no question
+  QVERIFY(FScript->Messages.empty());
+
+  FWindow->show();
+  TypeBothSeries();
+  Click("Image12");
+  FScript->Answers = {qv::TModalResult::Yes};  // then cancel the save dialog
+  QVERIFY(FWindow->close());
+  QCOMPARE(FScript->Messages.size(), std::size_t(1));
+  QCOMPARE(FScript->Messages[0].Text, std::string("Do you want yo save data?"));
+  QCOMPARE(FScript->Messages[0].Caption, std::string("Information"));
+  QCOMPARE(FScript->Messages[0].Buttons, qv::TMsgDlgButtons::YesNo);
+  QCOMPARE(FScript->SaveDialogs.size(), std::size_t(1));
+}
+
+void CalculatorWindowTest::closingDuringACalculationIsRefused() {
+  TypeBothSeries();
+  std::optional<bool> Closed;
+  FScript->OnProcessMessages = [&] {
+    if (FScript->ProcessMessagesCalls == 5000) Closed = FWindow->close();
+  };
+  Click("Image12");
+  QCOMPARE(Closed, std::optional<bool>(false));
+  QVERIFY(FWindow->isVisible());
+  // The run went on to its end and its results are all there.
+  const qv::TfrmNeuralNetExtend& Model = FWindow->Model();
+  QVERIFY(!Model.Calculating());
+  QVERIFY(!qv::NotCalculated);
+  QVERIFY(!Model.Label2.Caption().empty());
+  QVERIFY(!Child<QWidget>("PaintBox2")->isHidden());
+  QVERIFY(FScript->Messages.empty());  // no close question was asked in the middle
+}
+
+QV_UI_TEST(CalculatorWindowTest);
+#include "CalculatorWindowTest.moc"

@@ -1,0 +1,273 @@
+// The frame window: start-up, the menu and its shortcuts, New, Open and Save with and without
+// calculator windows, the options reaction, help and about, and closing the frame, also in
+// the middle of a calculation.
+#include "ui/MainWindow.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+#include "UiTest.h"
+#include "app/Options.h"
+#include "calculator/NeuralNetExtend.h"
+#include "rtl/AppServices.h"
+#include "rtl/Random.h"
+#include "ui/CalculatorWindow.h"
+
+using qv::TCalculatorWindow;
+using qv::TForm1;
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void init();
+  void cleanup();
+  void startsWithOneCalculatorWindow();
+  void menuHasItsItemsShortcutsAndPictures();
+  void ctrlNTwiceGivesThreeWindowsThatCascade();
+  void openWithNoWindowCreatesOneAndAsksForAFile();
+  void openActsOnTheActiveWindow();
+  void saveWithNoWindowDoesNothing();
+  void optionsReloadEveryWindowsOptions();
+  void instructionsOpenFromTheMenuAndThePicture();
+  void copyrightsShowsNameAndVersion();
+  void errorsOfAMenuCommandEndInTheErrorBox();
+  void closingTheFrameDoesNotAsk();
+  void closingTheFrameDuringACalculationWaitsForIt();
+
+private:
+  void Press(const QKeySequence& Keys);
+  void CloseAllCalculators();
+  void Calculate(TCalculatorWindow& Window);
+
+  std::unique_ptr<QTemporaryDir> FFolder;
+  std::unique_ptr<qv::TScriptedServices> FScript;
+  std::unique_ptr<qv::TServicesGuard> FGuard;
+  std::unique_ptr<TForm1> FForm;
+  std::string FOptions;
+};
+
+void MainWindowTest::init() {
+  FFolder = std::make_unique<QTemporaryDir>();
+  FOptions = QDir(FFolder->path()).absolutePath().toStdString() + "/";
+  FScript = std::make_unique<qv::TScriptedServices>();
+  FGuard = std::make_unique<qv::TServicesGuard>(*FScript);
+  qv::SetRepeatableSeed(23);
+  qv::ResetProgramWideValues();
+  // As the program starts: the frame, then one calculator window.
+  FForm = std::make_unique<TForm1>(FOptions);
+  FForm->show();
+  FForm->new1Click();
+  FForm->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+}
+
+void MainWindowTest::cleanup() {
+  FForm.reset();
+  FGuard.reset();
+  FScript.reset();
+  qv::SetRepeatableSeed(std::nullopt);
+}
+
+void MainWindowTest::Press(const QKeySequence& Keys) {
+  QTest::keySequence(FForm.get(), Keys);
+}
+
+void MainWindowTest::CloseAllCalculators() {
+  FForm->MdiArea()->closeAllSubWindows();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QVERIFY(FForm->CalculatorWindows().empty());
+}
+
+void MainWindowTest::Calculate(TCalculatorWindow& Window) {
+  for (int I = 1; I <= 20; ++I) {
+    auto* Edit = Window.findChild<QLineEdit*>(QStringLiteral("Edit%1").arg(I));
+    QTest::keyClicks(Edit, QStringLiteral("1.%1").arg(3000 + (I * 37) % 61));
+  }
+  QTest::mouseClick(Window.findChild<QAbstractButton*>("Image12"), Qt::LeftButton);
+}
+
+void MainWindowTest::startsWithOneCalculatorWindow() {
+  QCOMPARE(FForm->windowTitle(), QStringLiteral("Quorvane"));
+  QCOMPARE(FForm->size(), QSize(1036, 765));
+  QCOMPARE(FForm->MdiArea()->subWindowList().size(), 1);
+  QMdiSubWindow* Sub = FForm->MdiArea()->subWindowList().first();
+  QVERIFY(qobject_cast<TCalculatorWindow*>(Sub->widget()));
+  QCOMPARE(Sub->windowTitle(), QStringLiteral("Calculate"));
+  QVERIFY(!(Sub->windowFlags() & Qt::WindowMaximizeButtonHint));
+  QCOMPARE(FForm->ActiveCalculator(), FForm->CalculatorWindows().front());
+}
+
+void MainWindowTest::menuHasItsItemsShortcutsAndPictures() {
+  // Each menu as "caption [shortcut] [*]" per item, "-" for a separator, * for a picture.
+  const QStringList Expected[] = {
+      {"File", "New Ctrl+N *", "Open... Ctrl+O *", "Save... Ctrl+S *", "-", "Exit *"},
+      {"Options", "Options... Ctrl+P"},
+      {"Window", "Cascade"},
+      {"Help", "Detailed Instructions...", "-", "Copyrights"},
+  };
+  const QList<QAction*> Menus = FForm->menuBar()->actions();
+  QCOMPARE(Menus.size(), qsizetype(std::size(Expected)));
+  for (qsizetype M = 0; M < Menus.size(); ++M) {
+    QStringList Shown{Menus[M]->text()};
+    for (const QAction* Item : Menus[M]->menu()->actions()) {
+      if (Item->isSeparator()) {
+        Shown << "-";
+        continue;
+      }
+      QStringList Parts{Item->text()};
+      if (!Item->shortcut().isEmpty()) Parts << Item->shortcut().toString();
+      if (!Item->icon().isNull()) Parts << "*";
+      Shown << Parts.join(' ');
+    }
+    QCOMPARE(Shown, Expected[M]);
+  }
+}
+
+void MainWindowTest::ctrlNTwiceGivesThreeWindowsThatCascade() {
+  Press(QKeySequence("Ctrl+N"));
+  Press(QKeySequence("Ctrl+N"));
+  const auto Windows = FForm->CalculatorWindows();
+  QCOMPARE(Windows.size(), std::size_t(3));
+  QCOMPARE(FForm->ActiveCalculator(), Windows.back());
+  FForm->Cascade1->trigger();
+  QSet<QPoint> Corners;
+  for (QMdiSubWindow* Sub : FForm->MdiArea()->subWindowList()) Corners << Sub->pos();
+  QCOMPARE(Corners.size(), 3);
+}
+
+void MainWindowTest::openWithNoWindowCreatesOneAndAsksForAFile() {
+  CloseAllCalculators();
+  Press(QKeySequence("Ctrl+O"));  // the scripted dialog is cancelled
+  const auto Windows = FForm->CalculatorWindows();
+  QCOMPARE(Windows.size(), std::size_t(1));
+  QCOMPARE(FScript->OpenDialogs.size(), std::size_t(1));
+  QCOMPARE(FScript->OpenDialogs[0].FilterIndex, 1);
+  auto* Source = Windows[0]->findChild<QComboBox*>("ComboBox1");
+  QCOMPARE(Source->currentText(), QStringLiteral("Manual"));
+  QCOMPARE(Windows[0]->windowTitle(), QStringLiteral("Calculate"));
+}
+
+void MainWindowTest::openActsOnTheActiveWindow() {
+  TCalculatorWindow* First = FForm->CalculatorWindows().front();
+  TCalculatorWindow* Second = FForm->new1Click();
+  FForm->MdiArea()->setActiveSubWindow(
+      qobject_cast<QMdiSubWindow*>(First->parentWidget()));
+  FScript->Files.push_back(std::string("/nowhere/deal.SAV"));
+  FForm->Open1->trigger();
+  QCOMPARE(First->windowTitle(), QStringLiteral("Calculate - deal.SAV"));
+  QCOMPARE(Second->windowTitle(), QStringLiteral("Calculate"));
+  QCOMPARE(FForm->CalculatorWindows().size(), std::size_t(2));
+}
+
+void MainWindowTest::saveWithNoWindowDoesNothing() {
+  CloseAllCalculators();
+  Press(QKeySequence("Ctrl+S"));
+  QVERIFY(FForm->CalculatorWindows().empty());
+  QVERIFY(FScript->SaveDialogs.empty());
+  QVERIFY(FScript->Messages.empty());
+  QVERIFY(FScript->Errors.empty());
+}
+
+void MainWindowTest::optionsReloadEveryWindowsOptions() {
+  TCalculatorWindow* Second = FForm->new1Click();
+  Second->findChild<QComboBox*>("TimeFrameComboBox")->setCurrentIndex(3);  // "1 Hour"
+  int Shown = 0;
+  // What the options dialog would store while it is open.
+  FForm->ShowOptionsDialog = [&] {
+    ++Shown;
+    qv::SaveOptions(1, 11, 12, 2, FOptions);
+    qv::SaveOptions(3, 31, 32, 2, FOptions);
+  };
+  const struct {
+    int Window, StopLoss, TakeProfit;
+  } Rows[] = {{0, 11, 12}, {1, 31, 32}};
+  // From the menu and from a window's Options picture.
+  for (const bool FromPicture : {false, true}) {
+    if (FromPicture)
+      QTest::mouseClick(Second->findChild<QAbstractButton*>("Image10"), Qt::LeftButton);
+    else
+      Press(QKeySequence("Ctrl+P"));
+    const auto Windows = FForm->CalculatorWindows();
+    for (const auto& Row : Rows) {
+      const TCalculatorWindow* Window = Windows[std::size_t(Row.Window)];
+      QCOMPARE(Window->findChild<QLineEdit*>("StopLossEdit")->text().toInt(), Row.StopLoss);
+      QCOMPARE(Window->findChild<QLineEdit*>("TakeProfitEdit")->text().toInt(), Row.TakeProfit);
+      QCOMPARE(Window->findChild<QComboBox*>("DecimalComboBox")->currentText(),
+               QStringLiteral("2"));
+    }
+    qv::SaveOptions(1, 1, 1, 4, FOptions);  // undone, so the next round must reload again
+    qv::SaveOptions(3, 1, 1, 4, FOptions);
+  }
+  QCOMPARE(Shown, 2);
+}
+
+void MainWindowTest::instructionsOpenFromTheMenuAndThePicture() {
+  const std::string Document = qv::ProgramFolder() + "QuorvaneInstructions.pdf";
+  FForm->DetailedInstructions1->trigger();
+  QTest::mouseClick(FForm->CalculatorWindows().front()->findChild<QAbstractButton*>("Image11"),
+                    Qt::LeftButton);
+  QCOMPARE(FScript->Opened, (std::vector<std::string>{Document, Document}));
+}
+
+void MainWindowTest::copyrightsShowsNameAndVersion() {
+  FForm->Copyrights1->trigger();
+  QCOMPARE(FScript->Messages.size(), std::size_t(1));
+  const QString Text = QString::fromStdString(FScript->Messages[0].Text);
+  QVERIFY(Text.contains("Quorvane"));
+  QVERIFY(Text.contains("v.2.14"));
+}
+
+void MainWindowTest::errorsOfAMenuCommandEndInTheErrorBox() {
+  FScript->Files.push_back(QDir(FFolder->path()).filePath("missing.CSV").toStdString());
+  FForm->Open1->trigger();  // the file does not exist
+  QCOMPARE(FScript->Errors.size(), std::size_t(1));
+  QVERIFY(FForm->isVisible());
+}
+
+void MainWindowTest::closingTheFrameDoesNotAsk() {
+  TCalculatorWindow* Window = FForm->CalculatorWindows().front();
+  Calculate(*Window);
+  QVERIFY(!qv::NotCalculated);  // a calculated window would ask on its own closing
+  QPointer<TCalculatorWindow> Watched(Window);
+  FForm->Exit1->trigger();
+  QVERIFY(!FForm->isVisible());
+  QVERIFY(FScript->Messages.empty());
+  QVERIFY(Watched.isNull());
+}
+
+void MainWindowTest::closingTheFrameDuringACalculationWaitsForIt() {
+  TCalculatorWindow* Window = FForm->CalculatorWindows().front();
+  QPointer<TCalculatorWindow> Watched(Window);
+  std::optional<bool> Closed;
+  FScript->OnProcessMessages = [&] {
+    if (FScript->ProcessMessagesCalls == 3000) Closed = FForm->close();
+  };
+  Calculate(*Window);
+  QCOMPARE(Closed, std::optional<bool>(false));
+  // The run finished whole; the window was still there for it.
+  QVERIFY(!qv::NotCalculated);
+  QVERIFY(!Watched.isNull());
+  QVERIFY(!Window->Model().Label1.Caption().empty());
+  // Then the frame closes by itself, without a question.
+  QTRY_VERIFY(!FForm->isVisible());
+  QVERIFY(Watched.isNull());
+  QVERIFY(FScript->Messages.empty());
+}
+
+QV_UI_TEST(MainWindowTest);
+#include "MainWindowTest.moc"
