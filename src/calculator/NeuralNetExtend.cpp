@@ -348,27 +348,17 @@ std::string ProbabilityText(float Buy, float Sell) {
 // ---------------------------------------------------------------------------------------
 // The pipelines
 
-void TfrmNeuralNetExtend::CalculateShortTermSignal() {
-  for (int i = 1; i <= 10; ++i)
-    if (Edit(i).Text().empty()) {
-      ShortTermNoData = true;
-      return;
-    }
-  ShortTermNoData = false;
-  TNeuralNetExtended& Net = *NeuralNetExtended;
-  Net.ResetNetwork();
-  Net.AddLayer(0);
+TVector TfrmNeuralNetExtend::LearningSeries(const TVector& Prices) {
+  if (!CheckBox1.Checked()) return Prices;
+  WaveletDecompose(Prices, 2, 2, Decomposition);
+  return WaveletSmooth(Decomposition);
+}
 
-  ShortTermPrices.assign(10, 0.0);
-  for (int i = 0; i < 10; ++i) ShortTermPrices[static_cast<std::size_t>(i)] = StrToFloat(Edit(i + 1).Text());
-  ShortTermSeries = ShortTermPrices;
-  if (CheckBox1.Checked()) {
-    WaveletDecompose(ShortTermPrices, 2, 2, Decomposition);
-    ShortTermSeries = WaveletSmooth(Decomposition);
-  }
-
-  ComposeLearningFile(DataMemo, ShortTermSeries);
-  const TTemporaryFile LearningFile(WriteTextFileExclusive(DataMemo.Text(), "quorvane-short-"));
+double TfrmNeuralNetExtend::TrainAndPredict(TNeuralNetExtended& Net, const TVector& Series, int FirstInput,
+                                            const char* FilePrefix) {
+  // The learning file lives only as long as this call, whatever way it is left.
+  ComposeLearningFile(DataMemo, Series);
+  const TTemporaryFile LearningFile(WriteTextFileExclusive(DataMemo.Text(), FilePrefix));
   Net.SetSourceFileName(LearningFile.Path());
   Net.LoadLearningData();
   SetUpFields(Net);
@@ -382,37 +372,56 @@ void TfrmNeuralNetExtend::CalculateShortTermSignal() {
 
   // The four newest prices as typed (read again: the fields may have changed meanwhile).
   TVectorFloat Inputs(static_cast<std::size_t>(Net.InputFieldCount()), 0.0);
-  for (int i = 0; i < 4 && i < static_cast<int>(Inputs.size()); ++i) Inputs[static_cast<std::size_t>(i)] = StrToFloat(Edit(7 + i).Text());
+  for (int i = 0; i < 4 && i < static_cast<int>(Inputs.size()); ++i)
+    Inputs[static_cast<std::size_t>(i)] = StrToFloat(Edit(FirstInput + i).Text());
   Net.ComputeForData(Inputs);
+  return Net.OutputValue(0);
+}
 
-  const double Predicted = Net.OutputValue(0);
-  SumSignal.assign(11, 0.0);
-  for (std::size_t i = 0; i < 10; ++i) SumSignal[i] = ShortTermPrices[i];
-  SumSignal[10] = Predicted;
-  float Buy = 0, Sell = 0;
-  WeighMoves(SumSignal, ShortTermWeights, Buy, Sell);
-
-  const double Last = StrToFloat(Edit(10).Text());
+int TfrmNeuralNetExtend::ShowSeriesResult(const TSeriesView& View, const TVector& Chart, double Predicted,
+                                          double MaxTestErrorValue, float& Buy, float& Sell) {
+  WeighMoves(Chart, View.Weights, Buy, Sell);
+  const double Last = StrToFloat(Edit(View.NewestEdit).Text());
   const int SL = StrToInt(StopLossEdit.Text());
   const int TP = StrToInt(TakeProfitEdit.Text());
-  const TDecision D = Decide(Buy, Sell, Net.MaxTestErrorValue(), Last, SL, TP, PipFactor, 1);
-  BuySell = D.Kind;
-  Image4.SetPicture(PictureOfKind(D.Kind));
-  ShortTermBuy = Buy;
-  ShortTermSell = Sell;
+  const TDecision D = Decide(Buy, Sell, MaxTestErrorValue, Last, SL, TP, PipFactor, View.DistanceFactor);
+  View.Picture.SetPicture(PictureOfKind(D.Kind));
 
-  Label1.SetCaption(ProbabilityText(Buy, Sell));
-  PredictedPriceShortStaticText.SetCaption(PriceText(Predicted));
-  if (BuySell != SignalKind::NoTrade) {
-    StopLossShortStaticText.SetCaption(PriceText(D.StopLossLevel));
-    TakeProfitShortStaticText.SetCaption(PriceText(D.TakeProfitLevel));
+  View.Probability.SetCaption(ProbabilityText(Buy, Sell));
+  View.Predicted.SetCaption(PriceText(Predicted));
+  if (D.Kind != SignalKind::NoTrade) {
+    View.StopLoss.SetCaption(PriceText(D.StopLossLevel));
+    View.TakeProfit.SetCaption(PriceText(D.TakeProfitLevel));
   }
-  ShowSignal(BuySell, Image4, Image7, Image20);
-  PaintBox1.SetVisible(true);
-  Image30.SetVisible(true);
-  Image4.SetVisible(true);
-  Image20.SetVisible(true);
+  ShowSignal(D.Kind, View.Picture, View.Badge, View.Mark);
+  for (TControlState* Control : {&View.Chart, static_cast<TControlState*>(&View.HelpMark),
+                                 static_cast<TControlState*>(&View.Picture), static_cast<TControlState*>(&View.Mark)})
+    Control->SetVisible(true);
   ChartsChanged.Emit();
+  return D.Kind;
+}
+
+void TfrmNeuralNetExtend::CalculateShortTermSignal() {
+  for (int i = 1; i <= 10; ++i)
+    if (Edit(i).Text().empty()) {
+      ShortTermNoData = true;
+      return;
+    }
+  ShortTermNoData = false;
+  TNeuralNetExtended& Net = *NeuralNetExtended;
+  Net.ResetNetwork();
+  Net.AddLayer(0);  // loading the learning data needs a layer
+
+  ShortTermPrices.assign(10, 0.0);
+  for (int i = 0; i < 10; ++i) ShortTermPrices[static_cast<std::size_t>(i)] = StrToFloat(Edit(i + 1).Text());
+  ShortTermSeries = LearningSeries(ShortTermPrices);
+  const double Predicted = TrainAndPredict(Net, ShortTermSeries, 7, "quorvane-short-");
+
+  SumSignal.assign(ShortTermPrices.begin(), ShortTermPrices.end());
+  SumSignal.push_back(Predicted);
+  const TSeriesView View{ShortTermWeights, 10, 1.0, Label1, PredictedPriceShortStaticText, StopLossShortStaticText,
+                         TakeProfitShortStaticText, Image4, Image7, Image20, Image30, PaintBox1};
+  BuySell = ShowSeriesResult(View, SumSignal, Predicted, Net.MaxTestErrorValue(), ShortTermBuy, ShortTermSell);
 }
 
 void TfrmNeuralNetExtend::CalculateLongTermSignal() {
@@ -422,7 +431,7 @@ void TfrmNeuralNetExtend::CalculateLongTermSignal() {
       return;
     }
   LongTermNoData = false;
-  TNeuralNetExtended& Net = *NeuralNetExtended1;
+  TNeuralNetExtended& Net = *NeuralNetExtended1;  // keeps the layers of its previous run
   const bool FromFile = ComboBox1.ItemIndex() == 1;
 
   if (Memo5.Count() == 0)
@@ -432,71 +441,25 @@ void TfrmNeuralNetExtend::CalculateLongTermSignal() {
     LongTermNoData = true;
     return;
   }
-  int LongTermCount = std::min(50, Memo5.Count());
+  const int Lines = Memo5.Count();
+  const int LongTermCount = FromFile ? std::min(50, Lines) : 10;
   LongTermPrices.assign(static_cast<std::size_t>(LongTermCount), 0.0);
   LongTermSeries.assign(static_cast<std::size_t>(LongTermCount), 0.0);
   SumSignal_2.assign(static_cast<std::size_t>(LongTermCount) + 1, 0.0);
   if (FromFile) {
-    const int Lines = Memo5.Count();
     for (int j = 0; j < LongTermCount; ++j)
       LongTermPrices[static_cast<std::size_t>(j)] = StrToFloat(Memo5[Lines - LongTermCount + j]);
   } else {
-    LongTermCount = 10;
-    LongTermPrices.assign(10, 0.0);
-    LongTermSeries.assign(10, 0.0);
-    SumSignal_2.assign(11, 0.0);
     for (int i = 0; i < 10; ++i) LongTermPrices[static_cast<std::size_t>(i)] = StrToFloat(Edit(11 + i).Text());
   }
-  LongTermSeries = LongTermPrices;
-  if (CheckBox1.Checked()) {
-    WaveletDecompose(LongTermPrices, 2, 2, Decomposition);
-    LongTermSeries = WaveletSmooth(Decomposition);
-  }
+  LongTermSeries = LearningSeries(LongTermPrices);
+  const double Predicted = TrainAndPredict(Net, LongTermSeries, 17, "quorvane-long-");
 
-  ComposeLearningFile(DataMemo, LongTermSeries);
-  const TTemporaryFile LearningFile(WriteTextFileExclusive(DataMemo.Text(), "quorvane-long-"));
-  Net.SetSourceFileName(LearningFile.Path());
-  Net.LoadLearningData();
-  SetUpFields(Net);
-  BuildLayers(Net);
-
-  ProgressBar1.SetPosition(0);
-  ProgressBar1.SetMax(LearningEpochs);
-  Net.StopTeach = false;
-  Net.SetContinueTeach(false);
-  Net.TeachFromSample();
-
-  TVectorFloat Inputs(static_cast<std::size_t>(Net.InputFieldCount()), 0.0);
-  for (int i = 0; i < 4 && i < static_cast<int>(Inputs.size()); ++i) Inputs[static_cast<std::size_t>(i)] = StrToFloat(Edit(17 + i).Text());
-  Net.ComputeForData(Inputs);
-
-  const double Predicted = Net.OutputValue(0);
-  for (std::size_t i = 0; i < LongTermPrices.size(); ++i) SumSignal_2[i] = LongTermPrices[i];
+  std::copy(LongTermPrices.begin(), LongTermPrices.end(), SumSignal_2.begin());
   SumSignal_2.back() = Predicted;
-  float Buy = 0, Sell = 0;
-  WeighMoves(SumSignal_2, LongTermWeights, Buy, Sell);
-
-  const double Last = StrToFloat(Edit(20).Text());
-  const int SL = StrToInt(StopLossEdit.Text());
-  const int TP = StrToInt(TakeProfitEdit.Text());
-  const TDecision D = Decide(Buy, Sell, Net.MaxTestErrorValue(), Last, SL, TP, PipFactor, 1.5);
-  BuySell_2 = D.Kind;
-  Image5.SetPicture(PictureOfKind(D.Kind));
-  LongTermBuy = Buy;
-  LongTermSell = Sell;
-
-  Label2.SetCaption(ProbabilityText(Buy, Sell));
-  PredictedPriceLongStaticText.SetCaption(PriceText(Predicted));
-  if (BuySell_2 != SignalKind::NoTrade) {
-    StopLossLongStaticText.SetCaption(PriceText(D.StopLossLevel));
-    TakeProfitLongStaticText.SetCaption(PriceText(D.TakeProfitLevel));
-  }
-  ShowSignal(BuySell_2, Image5, Image8, Image21);
-  PaintBox2.SetVisible(true);
-  Image31.SetVisible(true);
-  Image5.SetVisible(true);
-  Image21.SetVisible(true);
-  ChartsChanged.Emit();
+  const TSeriesView View{LongTermWeights, 20, 1.5, Label2, PredictedPriceLongStaticText, StopLossLongStaticText,
+                         TakeProfitLongStaticText, Image5, Image8, Image21, Image31, PaintBox2};
+  BuySell_2 = ShowSeriesResult(View, SumSignal_2, Predicted, Net.MaxTestErrorValue(), LongTermBuy, LongTermSell);
 }
 
 void TfrmNeuralNetExtend::CalculateButtonClick() {

@@ -142,7 +142,20 @@ public:
   std::string PriceText(double Value) const;
 
 private:
+  /// What one series shows its result in.
+  struct TSeriesView {
+    const std::array<int, 10>& Weights;
+    int NewestEdit;          // the price field of the newest price
+    double DistanceFactor;   // stop-loss and take-profit distances are multiplied by it
+    TLabelState &Probability, &Predicted, &StopLoss, &TakeProfit;
+    TImageState &Picture, &Badge, &Mark, &HelpMark;
+    TControlState& Chart;
+  };
   void SetCalculating(bool Value);
+  TVector LearningSeries(const TVector& Prices);
+  double TrainAndPredict(TNeuralNetExtended& Net, const TVector& Series, int FirstInput, const char* FilePrefix);
+  int ShowSeriesResult(const TSeriesView& View, const TVector& Chart, double Predicted, double MaxTestErrorValue,
+                       float& Buy, float& Sell);
 
   std::string FOptionsFolder;
   std::string FCaption = "Calculate";
