@@ -1,5 +1,6 @@
 #include "calculator/NeuralNetExtend.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/Options.h"
