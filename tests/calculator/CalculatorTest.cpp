@@ -10,34 +10,13 @@
 #include "calculator/NeuralNetExtend.h"
 #include "rtl/Random.h"
 #include "rtl/TextFiles.h"
+#include "WindowFixture.h"
 
 using namespace qv;
 
 namespace {
 
-// A window on a temporary options folder with scripted services and a seeded generator.
-struct Calculator : ::testing::Test {
-  std::filesystem::path Folder;
-  TScriptedServices Script;
-  std::unique_ptr<TServicesGuard> Guard;
-  std::unique_ptr<TfrmNeuralNetExtend> Form;
-
-  void SetUp() override {
-    char Template[] = "/tmp/quorvane-calc-XXXXXX";
-    Folder = mkdtemp(Template);
-    setenv("TMPDIR", Folder.c_str(), 1);  // learning files go here, so leftovers are seen
-    SetRepeatableSeed(2024);
-    ResetProgramWideValues();
-    Guard = std::make_unique<TServicesGuard>(Script);
-    Form = std::make_unique<TfrmNeuralNetExtend>(nullptr, Folder.string() + "/");
-  }
-  void TearDown() override {
-    Form.reset();
-    Guard.reset();
-    SetRepeatableSeed(std::nullopt);
-    unsetenv("TMPDIR");
-    std::filesystem::remove_all(Folder);
-  }
+struct Calculator : test::WindowTest {
   void Type(int First, const std::vector<std::string>& Prices) {
     for (std::size_t i = 0; i < Prices.size(); ++i) Form->Edit(First + static_cast<int>(i)).SetText(Prices[i]);
   }
@@ -47,10 +26,8 @@ struct Calculator : ::testing::Test {
     return Result;
   }
   int LeftoverFiles() const {
-    int Count = 0;
-    for (const auto& Entry : std::filesystem::directory_iterator(Folder))
-      Count += Entry.path().filename().string().rfind("quorvane-", 0) == 0;
-    return Count;
+    const auto Names = Entries();
+    return static_cast<int>(std::count_if(Names.begin(), Names.end(), [](const std::string& N) { return N.rfind("quorvane-", 0) == 0; }));
   }
 };
 
@@ -75,7 +52,7 @@ TEST_F(Calculator, ANewWindowShowsTheDefaults) {
   EXPECT_FALSE(Form->ProgressBar1.Visible());
   EXPECT_FALSE(Form->CheckBox1.Visible());
   EXPECT_TRUE(NotCalculated);
-  EXPECT_FALSE(std::filesystem::exists(Folder / "SYS"));  // reading creates no file
+  EXPECT_FALSE(std::filesystem::exists(PathOf("SYS")));  // reading creates no file
 }
 
 TEST_F(Calculator, AddShiftsTheSeriesAndAnEmptyAddFieldChangesNothing) {
@@ -125,11 +102,11 @@ TEST_F(Calculator, OptionsFollowTheTimeFrameAndDecimalsAreShared) {
   Form->TakeProfitEdit.SetText("34");
   Form->StopLossEditExit();
   int SL = 0, TP = 0, Dec = 0;
-  LoadOptions(1, SL, TP, Dec, Folder.string() + "/");
+  LoadOptions(1, SL, TP, Dec, Folder);
   EXPECT_EQ(SL, 12);
   EXPECT_EQ(TP, 34);
   EXPECT_EQ(Dec, 2);
-  LoadOptions(5, SL, TP, Dec, Folder.string() + "/");
+  LoadOptions(5, SL, TP, Dec, Folder);
   EXPECT_EQ(SL, 80);  // another time frame keeps its own values
   EXPECT_EQ(Dec, 2);  // but shares the decimals
 
@@ -193,7 +170,7 @@ TEST_F(Calculator, CalculateGivesBothSignalsAndLeavesNoLearningFile) {
   EXPECT_EQ(Script.ProcessMessagesCalls, 2 * LearningEpochs);
   EXPECT_FALSE(Form->ProgressBar1.Visible());
   EXPECT_EQ(LeftoverFiles(), 0);
-  EXPECT_TRUE(std::filesystem::exists(Folder / "SYS"));
+  EXPECT_TRUE(std::filesystem::exists(PathOf("SYS")));
 
   for (const TLabelState* Text : {&Form->Label1, &Form->Label2}) {
     SCOPED_TRACE(Text->Caption());
@@ -278,7 +255,7 @@ TEST_F(Calculator, AStopLossThatIsNoIntegerStopsBeforeAnythingIsStored) {
   Type(1, Rising);
   Form->StopLossEdit.SetText("abc");
   EXPECT_THROW(Form->CalculateButtonClick(), EConvertError);
-  EXPECT_FALSE(std::filesystem::exists(Folder / "SYS"));
+  EXPECT_FALSE(std::filesystem::exists(PathOf("SYS")));
   Form->StopLossEdit.SetText("030");
   Form->CalculateButtonClick();
   EXPECT_EQ(Form->StopLossEdit.Text(), "30");

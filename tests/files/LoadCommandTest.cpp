@@ -5,33 +5,13 @@
 #include <fstream>
 
 #include "calculator/NeuralNetExtend.h"
+#include "../calculator/WindowFixture.h"
 
 using namespace qv;
 
 namespace {
 
-struct LoadCommand : ::testing::Test {
-  std::filesystem::path Folder;
-  TScriptedServices Script;
-  std::unique_ptr<TServicesGuard> Guard;
-  std::unique_ptr<TfrmNeuralNetExtend> Form;
-
-  void SetUp() override {
-    char Template[] = "/tmp/quorvane-load-XXXXXX";
-    Folder = mkdtemp(Template);
-    ResetProgramWideValues();
-    Guard = std::make_unique<TServicesGuard>(Script);
-    Form = std::make_unique<TfrmNeuralNetExtend>(nullptr, Folder.string() + "/");
-  }
-  void TearDown() override {
-    Form.reset();
-    Guard.reset();
-    std::filesystem::remove_all(Folder);
-  }
-  std::string Write(const std::string& Name, const std::string& Text) {
-    std::ofstream(Folder / Name, std::ios::binary) << Text;
-    return (Folder / Name).string();
-  }
+struct LoadCommand : test::WindowTest {
   // A classic Metatrader export: date, time, open, high, low, close, volume.
   std::string Csv(const std::string& Name, int Lines) {
     std::string Text;
@@ -136,6 +116,6 @@ TEST_F(LoadCommand, ErrorsKeepWhatWasThere) {
   }
   EXPECT_EQ(Form->Memo5.Count(), 1);
   EXPECT_EQ(Form->Edit(1).Text(), "keep");
-  EXPECT_THROW(Load((Folder / "missing.csv").string()), EInOutError);
+  EXPECT_THROW(Load(PathOf("missing.csv")), EInOutError);
   EXPECT_EQ(Form->Memo5.Count(), 0);
 }

@@ -11,46 +11,14 @@
 #include "files/SignalFile.h"
 #include "rtl/IniFiles.h"
 #include "rtl/Random.h"
+#include "../calculator/WindowFixture.h"
 
 using namespace qv;
 
 namespace {
 
-// Windows on a temporary folder with scripted services.
-struct SignalFile : ::testing::Test {
-  std::filesystem::path Folder;
-  TScriptedServices Script;
-  std::unique_ptr<TServicesGuard> Guard;
-  std::unique_ptr<TfrmNeuralNetExtend> Form;
-
-  void SetUp() override {
-    char Template[] = "/tmp/quorvane-sav-XXXXXX";
-    Folder = mkdtemp(Template);
-    SetRepeatableSeed(5);
-    ResetProgramWideValues();
-    Guard = std::make_unique<TServicesGuard>(Script);
-    Form = NewWindow();
-  }
-  void TearDown() override {
-    Form.reset();
-    Guard.reset();
-    SetRepeatableSeed(std::nullopt);
-    std::filesystem::remove_all(Folder);
-  }
-  std::unique_ptr<TfrmNeuralNetExtend> NewWindow() {
-    return std::make_unique<TfrmNeuralNetExtend>(nullptr, Folder.string() + "/");
-  }
-  std::string PathOf(const std::string& Name) const { return (Folder / Name).string(); }
-  std::string Write(const std::string& Name, const std::string& Text) {
-    std::ofstream(Folder / Name, std::ios::binary) << Text;
-    return PathOf(Name);
-  }
-  static std::string Read(const std::string& Path) {
-    std::ifstream In(Path, std::ios::binary);
-    std::stringstream S;
-    S << In.rdbuf();
-    return S.str();
-  }
+struct SignalFile : test::WindowTest {
+  static std::string Read(const std::string& Path) { return ReadBytes(Path); }
   void Fill(TfrmNeuralNetExtend& F, int First, int Last) {
     for (int i = First; i <= Last; ++i) F.Edit(i).SetText("1.33" + std::to_string(10 + i));
   }
@@ -209,8 +177,8 @@ TEST_F(SignalFile, AFileThatIsNoTextChangesNothing) {
   Form->Edit(1).SetText("keep");
   EXPECT_THROW(Load(*Form, Write("i.SAV", std::string("[Main]\nVal_1_01=x\0\x01\x02", 20))), EInOutError);
   EXPECT_EQ(Form->Edit(1).Text(), "keep");
-  std::filesystem::create_directory(Folder / "folder.SAV");
-  EXPECT_THROW(Load(*Form, (Folder / "folder.SAV").string()), EInOutError);
+  std::filesystem::create_directory(PathOf("folder.SAV"));
+  EXPECT_THROW(Load(*Form, PathOf("folder.SAV")), EInOutError);
   EXPECT_EQ(Form->Edit(1).Text(), "keep");
 }
 
