@@ -133,10 +133,21 @@ TCalculatorWindow::TCalculatorWindow(const std::string& OptionsFolder, QWidget* 
   Progress->setObjectName(QStringLiteral("ProgressBar1"));
   Progress->setGeometry(312, 280, 209, 17);
   Progress->setTextVisible(false);
-  Observe(M.ProgressBar1.Changed, [Progress, &M] {
+  Observe(M.ProgressBar1.Changed, [this, Progress, &M] {
     Progress->setRange(0, M.ProgressBar1.Max());
-    Progress->setValue(M.ProgressBar1.Position());
     SyncControl(Progress, M.ProgressBar1);
+    // The position moves after every epoch. The bar takes it when pending events are
+    // processed: QProgressBar repaints at once for every visible step, which would cost more
+    // than the teaching itself.
+    if (FProgressQueued) return;
+    FProgressQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, Progress, &M] {
+          FProgressQueued = false;
+          Progress->setValue(M.ProgressBar1.Position());
+        },
+        Qt::QueuedConnection);
   });
 
   // Command pictures: each runs the operation of the same name.

@@ -68,6 +68,7 @@ private:
   std::vector<TPictureButton*> FCommands;  // pictures refused while a calculation runs
   std::vector<QWidget*> FExitWatched;      // fields whose leaving runs StopLossEditExit
   bool FSyncing = false;                   // a widget is being set from the model
+  bool FProgressQueued = false;            // the bar's new position waits for event processing
 };
 
 }  // namespace qv

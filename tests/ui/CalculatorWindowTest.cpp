@@ -75,7 +75,7 @@ private slots:
   void modelChangesReachTheWidgets();
   void addAndClearWorkOnTheFields();
   void calculateFillsTheResultDisplays();
-  void commandsAreRefusedWhileCalculating();
+  void whileCalculatingTheBarFollowsAndCommandsAreRefused();
   void loadingAnExportSwitchesToFromFile();
   void chartPaintsTheModelsSegments_data();
   void chartPaintsTheModelsSegments();
@@ -304,18 +304,28 @@ void CalculatorWindowTest::calculateFillsTheResultDisplays() {
   QCOMPARE(Child<QLabel>("PredictedPriceLongStaticText")->font().pixelSize(), 11);
 }
 
-void CalculatorWindowTest::commandsAreRefusedWhileCalculating() {
+void CalculatorWindowTest::whileCalculatingTheBarFollowsAndCommandsAreRefused() {
   TypeBothSeries();
   std::map<QString, bool> EnabledDuringRun;
   bool ProgressShown = false;
+  std::vector<std::pair<int, int>> Progress;  // bar value and model position, as events run
+  auto* Bar = Child<QProgressBar>("ProgressBar1");
   FScript->OnProcessMessages = [&] {
-    if (FScript->ProcessMessagesCalls != 1) return;
-    for (const auto& [Name, Usable] : kCommandPictures)
-      EnabledDuringRun[Name] = FWindow->findChild<QWidget*>(Name)->isEnabled();
-    ProgressShown = !Child<QProgressBar>("ProgressBar1")->isHidden();
+    if (FScript->ProcessMessagesCalls == 1) {
+      for (const auto& [Name, Usable] : kCommandPictures)
+        EnabledDuringRun[Name] = FWindow->findChild<QWidget*>(Name)->isEnabled();
+      ProgressShown = !Bar->isHidden();
+    }
+    if (FScript->ProcessMessagesCalls % 4000 == 0) {
+      QCoreApplication::processEvents();
+      Progress.emplace_back(Bar->value(), FWindow->Model().ProgressBar1.Position());
+    }
   };
   Click("Image12");
   QVERIFY(ProgressShown);
+  QCOMPARE(Progress.size(), std::size_t(5));
+  for (const auto& [Shown, Position] : Progress) QCOMPARE(Shown, Position);
+  QCOMPARE(Bar->maximum(), qv::LearningEpochs);
   for (const auto& [Name, Usable] : kCommandPictures) {
     QCOMPARE(EnabledDuringRun[Name], Usable);
     QVERIFY(FWindow->findChild<QWidget*>(Name)->isEnabled());
