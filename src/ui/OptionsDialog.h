@@ -1,0 +1,71 @@
+// The options dialog: the stored stop loss and take profit of each time frame and the shared
+// number of decimals, viewed, reset to the defaults and applied.
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+
+#include "rtl/SysUtils.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+
+namespace qv {
+
+class TSpinEdit;
+
+/// The options dialog TFrmOptions. It opens on time frame "5 Min" with what the options
+/// store holds for it; every change of time frame reloads from the store (values typed but
+/// not applied are dropped), Defaults fills the fields without storing, Apply stores and stays
+/// open, OK stores and closes, Cancel, Esc and the close box store nothing.
+///
+/// A stored number of decimals outside 1 to 4 (a hand-edited options file) has no entry in
+/// the decimals list: the list then shows "4", the value the store gives when it has none,
+/// and Apply or OK store what the list shows.
+class TFrmOptions : public QDialog {
+  Q_OBJECT
+
+public:
+  /// The options file "SYS" lives in OptionsFolder. Runs FormCreate.
+  explicit TFrmOptions(std::string OptionsFolder = ProgramFolder(), QWidget* Parent = nullptr);
+  ~TFrmOptions() override;
+
+  void FormCreate();       // selects "5 Min" and loads it
+  void ComboBox2Change();  // loads the options of the selected time frame into the fields
+  void Button3Click();     // Defaults: the default values of the selected time frame, "4"
+  void Button4Click();     // Apply: stores the fields for the selected time frame
+  void Button1Click();     // OK: Apply (an error is shown), then closes with the result OK
+
+  /// The values last loaded or applied.
+  int StopLoss() const { return FStopLoss; }
+  int TakeProfit() const { return FTakeProfit; }
+  int Decimals() const { return FDecimals; }
+
+  // Controls, in tab order, with their labels.
+  QLabel* Label21 = nullptr;       // "TimeFrame"
+  QComboBox* ComboBox2 = nullptr;  // the time frames; the item index is TimeFrameIndex
+  QFrame* Bevel1 = nullptr;        // frame around the stop-loss and take-profit fields
+  QLabel* Label1 = nullptr;        // "Stop loss"
+  TSpinEdit* SpinEdit1 = nullptr;  // stop loss in pips
+  QLabel* Label2 = nullptr;        // "Take profit"
+  TSpinEdit* SpinEdit2 = nullptr;  // take profit in pips
+  QLabel* Label3 = nullptr;        // "Decimals"
+  QComboBox* ComboBox1 = nullptr;  // "1" to "4"; the item index is decimals - 1
+  QPushButton* Button3 = nullptr;  // "Defaults"
+  QPushButton* Button1 = nullptr;  // "OK", the default button
+  QPushButton* Button4 = nullptr;  // "Apply"
+  QPushButton* Button2 = nullptr;  // "Cancel", also Esc
+
+private:
+  void ShowDecimals(int Decimals);
+
+  std::string FOptionsFolder;
+  int FStopLoss = 0;    // stop loss last loaded or applied
+  int FTakeProfit = 0;  // take profit last loaded or applied
+  int FDecimals = 0;    // decimals last loaded or applied, as stored
+};
+
+}  // namespace qv
