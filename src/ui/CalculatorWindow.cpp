@@ -285,17 +285,15 @@ void TCalculatorWindow::BindLabel(TLabelState& State, const char* Name, QRect Ge
   });
 }
 
-TPictureButton* TCalculatorWindow::AddCommand(TArtPicture Picture, const char* Name, QPoint At,
-                                              const QString& Hint,
-                                              std::function<void()> Command,
-                                              bool WhileCalculating) {
+void TCalculatorWindow::AddCommand(TArtPicture Picture, const char* Name, QPoint At,
+                                   const QString& Hint, std::function<void()> Command,
+                                   bool WhileCalculating) {
   auto* Button = new TPictureButton(Picture, Hint, this);
   Button->setObjectName(QLatin1String(Name));
   Button->move(At);
   connect(Button, &QAbstractButton::clicked, this,
           [Command = std::move(Command)] { RunCommand(Command); });
   if (!WhileCalculating) FCommands.push_back(Button);
-  return Button;
 }
 
 void TCalculatorWindow::UpdateForm() {

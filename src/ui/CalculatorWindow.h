@@ -54,14 +54,17 @@ protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+  /// Runs Sync now and after every change the model reports through Signal.
   void Observe(TChangeSignal& Signal, std::function<void()> Sync);
-  void BindEdit(TEditState& State, const char* Name, QRect Geometry);
-  void BindComboBox(TComboBoxState& State, const char* Name, QRect Geometry);
+  void BindEdit(TEditState& State, const char* Name, QRect Geometry);          // a QLineEdit
+  void BindComboBox(TComboBoxState& State, const char* Name, QRect Geometry);  // a QComboBox
+  /// A read-only text; PixelSize > 0 makes it white italic Arial of that size.
   void BindLabel(TLabelState& State, const char* Name, QRect Geometry, int PixelSize);
-  TPictureButton* AddCommand(TArtPicture Picture, const char* Name, QPoint At, const QString& Hint,
-                             std::function<void()> Command, bool WhileCalculating = false);
-  void UpdateForm();
-  void UpdateCalculating();
+  /// A picture button running Command; refused while calculating unless WhileCalculating.
+  void AddCommand(TArtPicture Picture, const char* Name, QPoint At, const QString& Hint,
+                  std::function<void()> Command, bool WhileCalculating = false);
+  void UpdateForm();         // caption and client size from the model
+  void UpdateCalculating();  // commands refused or usable again
 
   std::unique_ptr<TfrmNeuralNetExtend> FModel;
   std::vector<std::pair<TChangeSignal*, int>> FObservers;  // to disconnect when the view dies

@@ -253,12 +253,15 @@ void MainWindowTest::closingTheFrameDoesNotAsk() {
 void MainWindowTest::closingTheFrameDuringACalculationWaitsForIt() {
   TCalculatorWindow* Window = FForm->CalculatorWindows().front();
   QPointer<TCalculatorWindow> Watched(Window);
-  std::optional<bool> Closed;
+  auto* Sub = qobject_cast<QMdiSubWindow*>(Window->parentWidget());
+  std::optional<bool> SubClosed, Closed;
   FScript->OnProcessMessages = [&] {
+    if (FScript->ProcessMessagesCalls == 1000) SubClosed = Sub->close();
     if (FScript->ProcessMessagesCalls == 3000) Closed = FForm->close();
   };
   Calculate(*Window);
-  QCOMPARE(Closed, std::optional<bool>(false));
+  QCOMPARE(SubClosed, std::optional<bool>(false));  // the window itself is refused
+  QCOMPARE(Closed, std::optional<bool>(false));     // the frame waits
   // The run finished whole; the window was still there for it.
   QVERIFY(!qv::NotCalculated);
   QVERIFY(!Watched.isNull());
