@@ -50,8 +50,12 @@ QAbstractSpinBox::StepEnabled TSpinEdit::stepEnabled() const {
 }
 
 void TSpinEdit::keyPressEvent(QKeyEvent* Event) {
+  // Enter belongs to the dialog; with Ctrl or Meta held a key is a shortcut (paste, undo), not
+  // a character, whatever text the platform gives it.
   const bool Enter = Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter;
-  if (!Enter) {
+  const Qt::KeyboardModifiers Mods = Event->modifiers();
+  const bool Shortcut = (Mods & (Qt::ControlModifier | Qt::MetaModifier)) && !(Mods & Qt::AltModifier);
+  if (!Enter && !Shortcut) {
     const QString Typed = Event->text();
     if (!std::all_of(Typed.begin(), Typed.end(), &TSpinEdit::IsValidChar)) {
       QApplication::beep();
