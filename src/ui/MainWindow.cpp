@@ -15,9 +15,12 @@
 
 #include "calculator/NeuralNetExtend.h"
 #include "rtl/AppServices.h"
+#include "ui/AboutBox.h"
+#include "ui/Balloon.h"
 #include "ui/CalculatorWindow.h"
 #include "ui/Commands.h"
 #include "ui/MenuPictures.h"
+#include "ui/OptionsDialog.h"
 
 namespace qv {
 
@@ -30,9 +33,16 @@ TForm1::TForm1(std::string OptionsFolder, QWidget* Parent)
   setCentralWidget(FMdiArea);
   CreateMenu();
 
-  ShowAboutBox = [] {
-    Services().MessageBox("Quorvane\nv.2.14", "Copyrights", TMsgDlgType::Information,
-                          TMsgDlgButtons::OK);
+  ShowOptionsDialog = [this] {
+    TFrmOptions Dialog(FOptionsFolder, this);
+    Dialog.exec();
+  };
+  ShowAboutBox = [this] {
+    TFrmAbout Dialog(this);
+    Dialog.exec();
+  };
+  ShowHelpBalloon = [](TCalculatorWindow& Window, int Tag, QWidget* Mark) {
+    Image15Click(Window, Tag, Mark);
   };
 
   resize(1036, 765);

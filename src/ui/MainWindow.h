@@ -44,12 +44,12 @@ public:
   void DetailedInstructions1Click();  // opens QuorvaneInstructions.pdf of the program's folder
   void Copyrights1Click();            // the about box
 
-  /// Shows the options dialog (TFrmOptions) modally; empty until the dialog exists.
+  /// Shows the options dialog (TFrmOptions) modally over the frame and destroys it when it
+  /// closes; tests may replace it.
   std::function<void()> ShowOptionsDialog;
-  /// Shows the about box (TFrmAbout) modally; a plain notice with name and version for now.
+  /// Shows the about box (TFrmAbout) modally over the frame and destroys it when it closes.
   std::function<void()> ShowAboutBox;
-  /// Shows help text Tag in a balloon of Window pointing at Mark (Image15Click); empty until
-  /// the help balloons exist.
+  /// Shows help text Tag in the balloon of Window pointing at Mark (Image15Click).
   std::function<void(TCalculatorWindow& Window, int Tag, QWidget* Mark)> ShowHelpBalloon;
 
   // Menu items, named as in MainMenu1.

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -25,6 +26,7 @@
 #include "calculator/NeuralNetExtend.h"
 #include "rtl/AppServices.h"
 #include "rtl/Random.h"
+#include "ui/AboutBox.h"
 #include "ui/CalculatorWindow.h"
 
 using qv::TCalculatorWindow;
@@ -225,11 +227,20 @@ void MainWindowTest::instructionsOpenFromTheMenuAndThePicture() {
 }
 
 void MainWindowTest::copyrightsShowsNameAndVersion() {
+  bool Answered = false;
+  QString Name, Version;
+  qv::test::WhenShown<qv::TFrmAbout>(
+      [&](qv::TFrmAbout* Box) {
+        Name = Box->Label1->text();
+        Version = Box->Label2->text();
+        Box->accept();
+      },
+      &Answered);
   FForm->Copyrights1->trigger();
-  QCOMPARE(FScript->Messages.size(), std::size_t(1));
-  const QString Text = QString::fromStdString(FScript->Messages[0].Text);
-  QVERIFY(Text.contains("Quorvane"));
-  QVERIFY(Text.contains("v.2.14"));
+  QVERIFY(Answered);
+  QCOMPARE(Name, QStringLiteral("Quorvane"));
+  QCOMPARE(Version, QStringLiteral("v.2.14"));
+  QVERIFY(FScript->Messages.empty());
 }
 
 void MainWindowTest::errorsOfAMenuCommandEndInTheErrorBox() {
