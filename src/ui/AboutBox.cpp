@@ -117,7 +117,7 @@ void PaintNetwork(QPainter& P) {
 }
 
 void PaintChart(QPainter& P) {
-  const qreal Left = 26.0, Step = 19.0, Base = 372.0, Span = 190.0;
+  const qreal Left = 28.0, Step = 20.0, Base = 392.0, Span = 220.0;
   const auto Y = [&](double Value) { return Base - Value * Span; };
   const auto X = [&](std::size_t I) { return Left + Step * static_cast<qreal>(I); };
 
@@ -133,7 +133,7 @@ void PaintChart(QPainter& P) {
     P.setPen(QPen(Edge, 1.0));
     P.setBrush(Body);
     const qreal Top = Y(std::max(C.Open, C.Close)), Bottom = Y(std::min(C.Open, C.Close));
-    P.drawRoundedRect(QRectF(X(I) - 5.5, Top, 11.0, std::max(Bottom - Top, 2.0)), 1.5, 1.5);
+    P.drawRoundedRect(QRectF(X(I) - 6.0, Top, 12.0, std::max(Bottom - Top, 2.0)), 1.5, 1.5);
   }
 
   // The closing prices as one line with a soft shadow, then the prediction, dashed.
@@ -230,7 +230,7 @@ TFrmAbout::TFrmAbout(QWidget* Parent) : QDialog(Parent) {
 
   Label3 = new QLabel(QString::fromUtf8(kDescription), Panel1);
   Label3->setObjectName(QStringLiteral("Label3"));
-  Label3->setFont(ArialFont(8, true));
+  Label3->setFont(ArialFont(9, true));
   SetTextColour(Label3, Qt::black);
   Label3->setWordWrap(true);
   Label3->setAlignment(Qt::AlignLeft | Qt::AlignTop);
