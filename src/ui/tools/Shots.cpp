@@ -1,14 +1,19 @@
 // quorvane-shots: renders the program's windows with sample data to PNG files, without a
 // display: the frame with a calculated calculator window, a window loaded from a price export
-// in "From File" mode and calculated, and the error box. Teaching is made repeatable.
-// Usage: quorvane-shots [FOLDER] [EXAMPLES-FOLDER]
+// in "From File" mode and calculated, the error box, the options dialog, the about box, a help
+// balloon over its calculator window and the first page of the user guide. Teaching is made
+// repeatable.
+// Usage: quorvane-shots [FOLDER] [EXAMPLES-FOLDER] [GUIDE.html]
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -17,13 +22,20 @@
 #include "calculator/NeuralNetExtend.h"
 #include "rtl/AppServices.h"
 #include "rtl/Random.h"
+#include "ui/AboutBox.h"
 #include "ui/Artwork.h"
+#include "ui/Balloon.h"
 #include "ui/CalculatorWindow.h"
 #include "ui/MainWindow.h"
+#include "ui/OptionsDialog.h"
 #include "ui/QtServices.h"
+#include "ui/guide/UserGuide.h"
 
 #ifndef QUORVANE_EXAMPLES
 #define QUORVANE_EXAMPLES "examples"
+#endif
+#ifndef QUORVANE_GUIDE_HTML
+#define QUORVANE_GUIDE_HTML "docs/guide.html"
 #endif
 
 namespace {
@@ -71,6 +83,18 @@ void Click(qv::TCalculatorWindow& Window, const char* Name) {
   Window.findChild<QAbstractButton*>(QLatin1String(Name))->click();
 }
 
+// The window with its balloon drawn where the balloon stands on the screen; the picture
+// covers both.
+QPixmap WithBalloon(QWidget& Window, qv::TBalloonHint& Balloon) {
+  const QRect Outer = Window.geometry().united(Balloon.geometry());
+  QPixmap Picture(Outer.size());
+  Picture.fill(QColor(236, 236, 236));
+  QPainter P(&Picture);
+  P.drawPixmap(Window.geometry().topLeft() - Outer.topLeft(), Window.grab());
+  P.drawPixmap(Balloon.geometry().topLeft() - Outer.topLeft(), Balloon.grab());
+  return Picture;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,6 +106,8 @@ int main(int argc, char** argv) {
   const QDir Folder(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots"));
   const QDir Examples(argc > 2 ? QString::fromLocal8Bit(argv[2])
                                : QStringLiteral(QUORVANE_EXAMPLES));
+  const QString GuideSource =
+      argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral(QUORVANE_GUIDE_HTML);
   if (!Folder.mkpath(QStringLiteral("."))) {
     std::fprintf(stderr, "quorvane-shots: cannot create %s\n", qPrintable(Folder.path()));
     return 1;
@@ -137,6 +163,57 @@ int main(int argc, char** argv) {
     Box->show();
     Settle();
     Ok = Save(WithTitleBar(*Box), Folder, QStringLiteral("error-box.png")) && Ok;
+  }
+
+  // 4. The options dialog on "1 Hour", after Defaults.
+  {
+    qv::TFrmOptions Dialog(OptionsFolder);
+    Dialog.ComboBox2->setCurrentIndex(3);
+    Dialog.Button3->click();
+    Dialog.show();
+    Settle();
+    Ok = Save(WithTitleBar(Dialog), Folder, QStringLiteral("options.png")) && Ok;
+  }
+
+  // 5. The about box.
+  {
+    qv::TFrmAbout Box;
+    Box.show();
+    Settle();
+    Ok = Save(WithTitleBar(Box), Folder, QStringLiteral("about.png")) && Ok;
+  }
+
+  // 6. The help balloon of the result signals over a calculated window.
+  {
+    qv::TCalculatorWindow Window(OptionsFolder);
+    for (int I = 0; I < 10; ++I) {
+      Window.Model().Edit(I + 1).SetText(kShort[I]);
+      Window.Model().Edit(I + 11).SetText(kLong[I]);
+    }
+    Click(Window, "Image12");
+    Window.move(0, 0);
+    Window.show();
+    auto* Mark = Window.findChild<QAbstractButton*>(QStringLiteral("Image29"));
+    qv::Image15Click(Window, Mark->property("Tag").toInt(), Mark);
+    Settle();
+    if (qv::TBalloonHint* Balloon = qv::BalloonOf(Window))
+      Ok = Save(WithBalloon(Window, *Balloon), Folder, QStringLiteral("balloon.png")) && Ok;
+    else
+      Ok = false;
+  }
+
+  // 7. The first page of the user guide (last: its example window reseeds the generator).
+  {
+    QFile Source(GuideSource);
+    if (Source.open(QIODevice::ReadOnly)) {
+      const qv::TUserGuide Guide(QString::fromUtf8(Source.readAll()));
+      Ok = Save(QPixmap::fromImage(Guide.PageImage(0, 1.25)), Folder,
+                QStringLiteral("guide-page1.png")) &&
+           Ok;
+    } else {
+      std::fprintf(stderr, "quorvane-shots: cannot read %s\n", qPrintable(GuideSource));
+      Ok = false;
+    }
   }
   return Ok ? 0 : 1;
 }
