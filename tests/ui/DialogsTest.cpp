@@ -19,6 +19,7 @@
 #include <QToolButton>
 
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -43,6 +44,12 @@ namespace {
 struct TStored {
   int StopLoss, TakeProfit, Decimals;
 };
+
+// Whether Dialog stands in the middle of Frame (within a title bar's height).
+bool CentredOver(const QWidget* Dialog, const QWidget* Frame) {
+  const QPoint Offset = Dialog->frameGeometry().center() - Frame->frameGeometry().center();
+  return std::abs(Offset.x()) <= 2 && std::abs(Offset.y()) <= 30;
+}
 
 }  // namespace
 
@@ -377,10 +384,11 @@ void DialogsTest::everyCalculatorWindowReloadsAfterTheDialogCloses() {
     qv::TCalculatorWindow* First = Form.new1Click();  // "15 Min"
     qv::TCalculatorWindow* Second = Form.new1Click();
     Second->Model().TimeFrameComboBox.SetItemIndex(3);  // "1 Hour"
-    bool Answered = false;
+    bool Answered = false, OverTheFrame = false;
+    // Checked once the dialog is closed: a failed check must not leave it open.
     qv::test::WhenShown<TFrmOptions>(
         [&](TFrmOptions* Dialog) {
-          QCOMPARE(Dialog->parentWidget(), static_cast<QWidget*>(&Form));
+          OverTheFrame = Dialog->parentWidget() == &Form && CentredOver(Dialog, &Form);
           Dialog->ComboBox2->setCurrentIndex(1);
           Dialog->SpinEdit1->SetValue(11);
           Dialog->SpinEdit2->SetValue(12);
@@ -394,6 +402,7 @@ void DialogsTest::everyCalculatorWindowReloadsAfterTheDialogCloses() {
         &Answered);
     Form.Options2->trigger();
     QVERIFY(Answered);
+    QVERIFY(OverTheFrame);
     QVERIFY(Form.findChildren<TFrmOptions*>().isEmpty());
     // After OK the last time frame's values are stored too; after Cancel only the applied ones.
     const struct {
@@ -578,16 +587,16 @@ void DialogsTest::aboutBoxLinkColoursAndOpensItsAddress() {
 void DialogsTest::copyrightsShowsTheAboutBoxModallyAndDestroysIt() {
   qv::TForm1 Form(FOptions);
   Form.show();
-  bool Answered = false;
+  bool Answered = false, OverTheFrame = false;
   qv::test::WhenShown<qv::TFrmAbout>(
       [&](qv::TFrmAbout* Box) {
-        QCOMPARE(Box->parentWidget(), static_cast<QWidget*>(&Form));
-        QVERIFY(Box->isModal());
+        OverTheFrame = Box->parentWidget() == &Form && Box->isModal() && CentredOver(Box, &Form);
         QTest::mouseClick(Box->Button1, Qt::LeftButton);
       },
       &Answered);
   Form.Copyrights1->trigger();
   QVERIFY(Answered);
+  QVERIFY(OverTheFrame);
   QVERIFY(Form.findChildren<qv::TFrmAbout*>().isEmpty());
 }
 
