@@ -1,5 +1,6 @@
 #include "ui/Balloon.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -94,6 +95,7 @@ TBalloonHint::TBalloonHint(QWidget* Owner)
   FCloseButton->setCursor(Qt::PointingHandCursor);
   FCloseButton->resize(kCloseSize, kCloseSize);
   connect(FCloseButton, &QToolButton::clicked, this, &TBalloonHint::CancelHint);
+  if (Owner) Owner->installEventFilter(this);
 }
 
 TBalloonHint::~TBalloonHint() = default;
@@ -181,6 +183,11 @@ void TBalloonHint::paintEvent(QPaintEvent*) {
     Top += Plain.lineSpacing();
   }
   P.restore();
+}
+
+bool TBalloonHint::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == parent() && Event->type() == QEvent::Hide && isVisible()) CancelHint();
+  return QWidget::eventFilter(Watched, Event);
 }
 
 TBalloonHint* BalloonOf(const QWidget& Window) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+class QEvent;
 class QPaintEvent;
 class QTimer;
 class QToolButton;
@@ -29,7 +30,8 @@ struct TBalloonPlacement {
 TBalloonPlacement PlaceBalloon(QPoint Anchor, QSize Body, const QRect& Screen);
 
 /// The help balloon of one calculator window (JvBalloonHint1). Only one balloon of the
-/// program shows at a time: showing one closes the one showing.
+/// program shows at a time: showing one closes the one showing. It also goes when its owner
+/// is hidden (closed, or minimised with the frame), since it would point at nothing.
 class TBalloonHint : public QWidget {
   Q_OBJECT
 
@@ -58,6 +60,7 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* Event) override;
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
   QSize BodySize() const;

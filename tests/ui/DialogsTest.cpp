@@ -77,7 +77,7 @@ private slots:
   void placementFlipsToFitTheScreen();
   void everyMarkShowsItsTextPointingAtIt();
   void theNextMarkReplacesTheBalloon();
-  void balloonGoesWhenItsTimeRunsOutOrItIsClosed();
+  void balloonGoesWhenItsTimeRunsOutOrItIsClosedOrItsWindowHides();
   void marksInTheFrameShowTheirWindowsBalloon();
 
   // About box and guide.
@@ -515,7 +515,7 @@ void DialogsTest::theNextMarkReplacesTheBalloon() {
   QVERIFY(!qv::BalloonOf(*Other)->isVisible());
 }
 
-void DialogsTest::balloonGoesWhenItsTimeRunsOutOrItIsClosed() {
+void DialogsTest::balloonGoesWhenItsTimeRunsOutOrItIsClosedOrItsWindowHides() {
   const auto Window = ShownCalculator();
   auto* Mark = Window->findChild<QAbstractButton*>("Image15");
   QTest::mouseClick(Mark, Qt::LeftButton);
@@ -531,6 +531,11 @@ void DialogsTest::balloonGoesWhenItsTimeRunsOutOrItIsClosed() {
   QTest::mouseClick(Mark, Qt::LeftButton);
   QVERIFY(Balloon->isVisible());
   QTest::mouseClick(Balloon->CloseButton(), Qt::LeftButton);
+  QVERIFY(!Balloon->isVisible());
+  QVERIFY(!Balloon->HideTimer()->isActive());
+
+  QTest::mouseClick(Mark, Qt::LeftButton);
+  Window->hide();  // its window goes: the balloon would point at nothing
   QVERIFY(!Balloon->isVisible());
   QVERIFY(!Balloon->HideTimer()->isActive());
 }
