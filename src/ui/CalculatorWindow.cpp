@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFont>
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -278,6 +279,12 @@ void TCalculatorWindow::BindLabel(TLabelState& State, const char* Name, QRect Ge
     QPalette White = Label->palette();
     White.setColor(QPalette::WindowText, Qt::white);
     Label->setPalette(White);
+    // A soft dark-blue shadow keeps white text readable on the light results panel.
+    auto* Shadow = new QGraphicsDropShadowEffect(Label);
+    Shadow->setOffset(1, 1);
+    Shadow->setBlurRadius(3);
+    Shadow->setColor(QColor(10, 40, 110, 220));
+    Label->setGraphicsEffect(Shadow);
   }
   Observe(State.Changed, [Label, &State] {
     Label->setText(ToQString(State.Caption()));
