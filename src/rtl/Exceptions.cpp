@@ -12,13 +12,13 @@ std::string FormatMessage(std::string_view Pattern, std::initializer_list<std::s
   for (std::size_t i = 0; i < Pattern.size(); ++i) {
     const char c = Pattern[i];
     if (c == '%' && i + 1 < Pattern.size()) {
-      const char Spec = Pattern[i + 1];
-      if (Spec == '%') {
+      const char Directive = Pattern[i + 1];
+      if (Directive == '%') {
         Result += '%';
         ++i;
         continue;
       }
-      if ((Spec == 'd' || Spec == 's') && Next != Args.end()) {
+      if ((Directive == 'd' || Directive == 's') && Next != Args.end()) {
         Result += *Next++;
         ++i;
         continue;
