@@ -28,8 +28,8 @@ constexpr int XmlCellsPerPrice = 4;  // open, high, low, close
 
 bool IsSeparator(char c) { return c == '\t' || c == ','; }
 
-// The lines of an export. A UTF-8 byte-order mark is dropped; a file that holds NUL bytes is
-// refused before anything is appended, since what a binary file would yield is no price.
+}  // namespace
+
 std::vector<std::string> ReadExportLines(const std::string& FileName) {
   std::vector<std::string> Lines = ReadTextFileForImport(FileName);
   for (const std::string& Line : Lines)
@@ -40,6 +40,8 @@ std::vector<std::string> ReadExportLines(const std::string& FileName) {
   }
   return Lines;
 }
+
+namespace {
 
 // The column of "<CLOSE>" when the fields are the column header of the newer Metatrader
 // export, otherwise -1. No price of a classic line can be that text.

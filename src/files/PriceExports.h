@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -37,6 +38,11 @@ std::string TextBetween(std::string_view Line, std::string_view StartTag, std::s
 /// raises EInOutError "File is not a text file"; in both cases nothing is appended. A line
 /// lacking the price field raises EStringListError "List index out of bounds (%d)" with the
 /// 0-based index of that field; the prices appended before that line stay.
+/// The lines of a file the user chose to import (an export or a signal data file): the platform's
+/// input/output error texts when it cannot be read, EInOutError "File is not a text file" when
+/// it holds NUL bytes; a UTF-8 byte-order mark at the start is dropped.
+std::vector<std::string> ReadExportLines(const std::string& FileName);
+
 void ReadCsvPrices(const std::string& FileName, TStringList& Prices);
 
 /// TradeStation XML (spreadsheet 2003): every fourth numeric cell of the whole file is a

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "calculator/NeuralNetExtend.h"
+#include "files/PriceExports.h"
 #include "rtl/Exceptions.h"
 #include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
@@ -18,7 +19,6 @@ const char* const SSaveRequired = "Please input or load the data before saving f
 const char* const SSaveCaption = "Save information";
 const char* const SSaveQuestion = "Do you want yo save data?";
 const char* const SInformation = "Information";
-const char* const SNotText = "Invalid file format";
 
 // "Val_1_01" to "Val_1_11": two digits, as the file has always named them.
 std::string PriceKey(int Series, int Number) {
@@ -75,9 +75,7 @@ void WriteSignalFile(TfrmNeuralNetExtend& Form, const std::string& FileName) {
 
 void ReadSignalFile(TfrmNeuralNetExtend& Form, const std::string& FileName) {
   // A file that cannot be read as text at all changes nothing.
-  const std::vector<std::string> Lines = ReadTextFileForImport(FileName);
-  for (const auto& Line : Lines)
-    if (Line.find('\0') != std::string::npos) throw EInOutError(SNotText);
+  ReadExportLines(FileName);
 
   const TIniFile Ini(FileName);
   for (int i = 1; i <= 10; ++i) Form.Edit(i).SetText(Ini.ReadString(SMain, PriceKey(1, i), ""));
