@@ -6,21 +6,13 @@
 
 #include "data/PumpData.h"
 #include "rtl/Exceptions.h"
+#include "../ErrorMessage.h"
 
 using namespace qv;
 
 namespace {
 
-// The message of the error Call raises, or "no error".
-template <typename Call>
-std::string MessageOf(Call&& F) {
-  try {
-    F();
-  } catch (const Exception& E) {
-    return E.Message();
-  }
-  return "no error";
-}
+using test::MessageOf;
 
 // Which floating-point error Call raises.
 enum class Fault { None, ZeroDivide, InvalidOp, Overflow, Other };

@@ -6,6 +6,7 @@
 
 #include "data/WavUtils.h"
 #include "rtl/Exceptions.h"
+#include "../ErrorMessage.h"
 
 using namespace qv;
 
@@ -13,16 +14,7 @@ namespace {
 
 const double Root2 = std::sqrt(2.0);
 
-// The message of the error Call raises, or "no error".
-template <typename Call>
-std::string MessageOf(Call&& F) {
-  try {
-    F();
-  } catch (const Exception& E) {
-    return E.Message();
-  }
-  return "no error";
-}
+using test::MessageOf;
 
 // How many levels WaveletDecompose accepts for a series of Length values and a filter of
 // FilterLength coefficients: each level needs a padded input at least as long as the filter.

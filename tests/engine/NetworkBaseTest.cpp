@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/NeuralBaseComp.h"
+#include "../ErrorMessage.h"
 
 using namespace qv;
+using test::MessageOf;
 
 namespace {
 
@@ -10,14 +12,6 @@ namespace {
 struct NetworkBase : ::testing::Test {
   TNeuralNet Net{nullptr};
   void SetUp() override { Net.BuildLayers({3, 2, 1}); }
-  static std::string MessageOf(const std::function<void()>& Call) {
-    try {
-      Call();
-    } catch (const Exception& E) {
-      return E.Message();
-    }
-    return "no error";
-  }
 };
 
 }  // namespace
