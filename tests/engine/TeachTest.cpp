@@ -252,3 +252,44 @@ TEST_F(Teaching, ASeededNetworkLearnsASmoothFunction) {
   EXPECT_LT(Net.EpochMidTeachError, FirstError / 10);
   EXPECT_LT(Net.EpochMaxTeachError, 0.005);
 }
+
+TEST_F(Teaching, TeachGivesTheSameBitsAsTheStepsCalledOneByOne) {
+  // Teach works on a flat view of the neurons; the steps called from outside use the neurons
+  // themselves. Both must give the same weights to the last bit.
+  const auto Build = [](TNeuralNetBP& Net) {
+    Net.ResetNetwork();
+    for (int Size : {4, 4, 4, 1}) Net.AddLayer(Size);
+    for (int p = 0; p < 6; ++p) {
+      const double X = 0.5 + p * 0.01;
+      Net.AddPattern(TVectorFloat{X, X + 0.01, X + 0.02, X + 0.03}, TVectorFloat{X + 0.04});
+    }
+    Net.SetEpochCount(40);
+  };
+  TNeuralNetBP Taught(nullptr), Stepped(nullptr);
+  Build(Taught);
+  Build(Stepped);
+  SetRepeatableSeed(31);
+  Taught.Teach();
+
+  SetRepeatableSeed(31);
+  Stepped.InitWeights();
+  Randomize();
+  for (int Epoch = 1; Epoch <= 40; ++Epoch) {
+    Stepped.ShuffleOrder();
+    for (int p = 0; p < Stepped.PatternCount(); ++p) {
+      const int r = Stepped.PatternOrder[static_cast<std::size_t>(p)];
+      Stepped.LoadInputPattern(r);
+      Stepped.LoadTargetPattern(r);
+      Stepped.Propagate();
+      Stepped.CalcDeltas();
+      Stepped.AdjustWeights();
+    }
+  }
+  for (int a = 1; a < Taught.LayerCount(); ++a)
+    for (int i = 0; i < Taught.Layer(a).NeuronCount(); ++i) {
+      EXPECT_EQ(Taught.LayerBP(a).NeuronBP(i).Weights, Stepped.LayerBP(a).NeuronBP(i).Weights);
+      EXPECT_EQ(Taught.LayerBP(a).NeuronBP(i).PrevDeltaWeights, Stepped.LayerBP(a).NeuronBP(i).PrevDeltaWeights);
+      EXPECT_EQ(Taught.LayerBP(a).NeuronBP(i).Delta, Stepped.LayerBP(a).NeuronBP(i).Delta);
+    }
+  EXPECT_EQ(Taught.OutputValue(0), Stepped.OutputValue(0));
+}
