@@ -6,6 +6,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QAbstractButton>
+#include <cstdio>
+#include <cstdlib>
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -92,6 +95,12 @@ BENCHMARK(BM_CalculateInWindowEveryEpoch)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The offscreen platform warns about window features it lacks on every window shown.
+  qInstallMessageHandler([](QtMsgType Type, const QMessageLogContext&, const QString& Message) {
+    if (!Message.startsWith(QLatin1String("This plugin does not support")))
+      std::fprintf(stderr, "%s\n", qPrintable(Message));
+    if (Type == QtFatalMsg) std::abort();
+  });
   QApplication Application(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
