@@ -5,10 +5,10 @@
 // processing; and the time to show the frame with its first calculator window, painted.
 #include <benchmark/benchmark.h>
 
-#include <QAbstractButton>
 #include <cstdio>
 #include <cstdlib>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
