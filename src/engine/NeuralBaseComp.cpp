@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 #include <utility>
 
+#include "engine/TeachKernel.h"
 #include "rtl/Random.h"
 #include "rtl/SysUtils.h"
 
@@ -579,6 +581,29 @@ void TNeuralNetBP::ShuffleOrder() {
   for (int i = N - 1; i > 0; --i) std::swap(PatternOrder[static_cast<std::size_t>(i)], PatternOrder[static_cast<std::size_t>(RandomInt(i + 1))]);
 }
 
+bool TNeuralNetBP::KeepsOwnTeachingSteps() const {
+#if defined(__GNUC__) && !defined(__clang__)
+  // GCC turns a bound pointer to a virtual member into the function this object would call.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+  const auto Keeps = [this]<auto Method>() {
+    return reinterpret_cast<void*>(this->*Method) == reinterpret_cast<void*>(Method);
+  };
+  return Keeps.template operator()<&TNeuralNetBP::Transfer>() &&
+         Keeps.template operator()<&TNeuralNetBP::TransferDerivative>() &&
+         Keeps.template operator()<&TNeuralNetBP::LoadInputPattern>() &&
+         Keeps.template operator()<&TNeuralNetBP::LoadTargetPattern>() &&
+         Keeps.template operator()<&TNeuralNetBP::Propagate>() &&
+         Keeps.template operator()<&TNeuralNetBP::PatternError>() &&
+         Keeps.template operator()<&TNeuralNetBP::CalcDeltas>() &&
+         Keeps.template operator()<&TNeuralNetBP::AdjustWeights>();
+#pragma GCC diagnostic pop
+#else
+  return typeid(*this) == typeid(TNeuralNetBP);
+#endif
+}
+
 void TNeuralNetBP::Teach() {
   if (FPatternCount < 1) throw Exception(SNoPatterns);
   if (Layers.empty()) throw EInOutDimensionError(SInputNeuronCount);
@@ -593,6 +618,7 @@ void TNeuralNetBP::Teach() {
   Randomize();
   PatternOrder.resize(static_cast<std::size_t>(FPatternCount));
   TeachStopped = false;
+  const bool OwnSteps = KeepsOwnTeachingSteps();
   unsigned CheckedVersion = FStructureVersion;
   int CheckedPatterns = FPatternCount;
   while (CurrentEpoch <= FEpochCount) {
@@ -600,17 +626,22 @@ void TNeuralNetBP::Teach() {
     EpochMaxTeachError = 0;
     TeachIdentified = 0;
     ShuffleOrder();
-    for (int p = 0; p < FPatternCount; ++p) {
-      const int r = PatternOrder[static_cast<std::size_t>(p)];
-      LoadInputPattern(r);
-      LoadTargetPattern(r);
-      Propagate();
-      const double E = PatternError();
-      if (E < IdentThreshold) ++TeachIdentified;
-      TeachErrorSum = TeachErrorSum + E;
-      if (p == 0 || E > EpochMaxTeachError) EpochMaxTeachError = E;
-      CalcDeltas();
-      AdjustWeights();
+    // The calculator's shape runs through a kernel compiled for it; any other shape, a
+    // neuron with a transfer function of its own or a class with its own steps takes the
+    // steps one by one.
+    if (!OwnSteps || !detail::TTeachKernel<4, 4, 4, 1>::TeachEpoch(*this)) {
+      for (int p = 0; p < FPatternCount; ++p) {
+        const int r = PatternOrder[static_cast<std::size_t>(p)];
+        LoadInputPattern(r);
+        LoadTargetPattern(r);
+        Propagate();
+        const double E = PatternError();
+        if (E < IdentThreshold) ++TeachIdentified;
+        TeachErrorSum = TeachErrorSum + E;
+        if (p == 0 || E > EpochMaxTeachError) EpochMaxTeachError = E;
+        CalcDeltas();
+        AdjustWeights();
+      }
     }
     EpochMidTeachError = TeachErrorSum / FPatternCount;
     CheckFinite(EpochMaxTeachError);

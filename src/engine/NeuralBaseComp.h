@@ -270,6 +270,12 @@ protected:
   int FTestPatternCount = 0;
 
 private:
+  /// True when this object's class keeps the transfer functions and per-pattern teaching
+  /// steps of TNeuralNetBP, so that Teach may run an epoch through a compiled kernel that
+  /// repeats their arithmetic.
+  bool KeepsOwnTeachingSteps() const;
+
+private:
   std::unique_ptr<TStringList> FNeuronsInLayer;
   double FAlpha = 1;
   bool FAutoInit = true;

@@ -46,12 +46,14 @@ int RandomInt(int N) {
   if (N < 1) return 0;
   // Lemire's multiply-and-reject: unbiased over [0, N).
   const std::uint64_t Range = static_cast<std::uint64_t>(N);
-  for (;;) {
-    const std::uint64_t X = Generator.Next() >> 32;
-    const std::uint64_t M = X * Range;
-    const std::uint64_t Low = M & 0xFFFFFFFFull;
-    if (Low >= (0x100000000ull - Range) % Range) return static_cast<int>(M >> 32);
+  std::uint64_t M = (Generator.Next() >> 32) * Range;
+  if ((M & 0xFFFFFFFFull) < Range) {
+    // Only a low part below Range can fall under the rejection threshold, so the division
+    // is done for those draws alone.
+    const std::uint64_t Threshold = (0x100000000ull - Range) % Range;
+    while ((M & 0xFFFFFFFFull) < Threshold) M = (Generator.Next() >> 32) * Range;
   }
+  return static_cast<int>(M >> 32);
 }
 
 void Randomize() {

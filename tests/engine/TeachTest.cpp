@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "engine/NeuralBaseComp.h"
 #include "rtl/Random.h"
@@ -253,43 +256,99 @@ TEST_F(Teaching, ASeededNetworkLearnsASmoothFunction) {
   EXPECT_LT(Net.EpochMaxTeachError, 0.005);
 }
 
-TEST_F(Teaching, TeachGivesTheSameBitsAsTheStepsCalledOneByOne) {
-  // Teach works on a flat view of the neurons; the steps called from outside use the neurons
-  // themselves. Both must give the same weights to the last bit.
-  const auto Build = [](TNeuralNetBP& Net) {
-    Net.ResetNetwork();
-    for (int Size : {4, 4, 4, 1}) Net.AddLayer(Size);
-    for (int p = 0; p < 6; ++p) {
-      const double X = 0.5 + p * 0.01;
-      Net.AddPattern(TVectorFloat{X, X + 0.01, X + 0.02, X + 0.03}, TVectorFloat{X + 0.04});
-    }
-    Net.SetEpochCount(40);
-  };
-  TNeuralNetBP Taught(nullptr), Stepped(nullptr);
-  Build(Taught);
-  Build(Stepped);
-  SetRepeatableSeed(31);
-  Taught.Teach();
+namespace {
 
-  SetRepeatableSeed(31);
-  Stepped.InitWeights();
-  Randomize();
-  for (int Epoch = 1; Epoch <= 40; ++Epoch) {
-    Stepped.ShuffleOrder();
-    for (int p = 0; p < Stepped.PatternCount(); ++p) {
-      const int r = Stepped.PatternOrder[static_cast<std::size_t>(p)];
-      Stepped.LoadInputPattern(r);
-      Stepped.LoadTargetPattern(r);
-      Stepped.Propagate();
-      Stepped.CalcDeltas();
-      Stepped.AdjustWeights();
+// A descendant with a steeper transfer function of its own.
+class TSteepNet : public TNeuralNetBP {
+public:
+  using TNeuralNetBP::TNeuralNetBP;
+  double Transfer(double X) const override { return 1 / (1 + std::exp(-3 * X)); }
+};
+
+// One way of setting a network up: the class, and what happens after InitNetwork and
+// after each epoch (the same for the taught and the stepped network).
+struct TTeachVariant {
+  const char* Name;
+  bool Steep;
+  std::function<void(TNeuralNetBP&)> AfterBuild;
+  std::function<void(TNeuralNetBP&, int Epoch)> AfterEpoch;
+};
+
+}  // namespace
+
+TEST_F(Teaching, TeachGivesTheSameBitsAsTheStepsCalledOneByOne) {
+  // Teach runs the calculator's 4-4-4-1 shape through a kernel of its own; the steps called
+  // from outside use the neurons themselves. Both must agree to the last bit, also when a
+  // class or a neuron brings its own transfer function or an event handler changes a weight.
+  const std::vector<TTeachVariant> Variants = {
+      {"plain", false, nullptr, nullptr},
+      {"own class transfer", true, nullptr, nullptr},
+      {"own neuron transfer", false,
+       [](TNeuralNetBP& Net) { Net.LayerBP(2).NeuronBP(1).TransferFunc = [](double X) { return X / (1 + std::fabs(X)); }; },
+       nullptr},
+      {"handler changes a weight", false, nullptr,
+       [](TNeuralNetBP& Net, int Epoch) {
+         if (Epoch == 7) Net.LayerBP(1).NeuronBP(3).Weights[2] = -0.25;
+       }},
+  };
+  for (const auto& Variant : Variants) {
+    SCOPED_TRACE(Variant.Name);
+    const auto Make = [&]() -> std::unique_ptr<TNeuralNetBP> {
+      std::unique_ptr<TNeuralNetBP> Net = Variant.Steep ? std::make_unique<TSteepNet>(nullptr) : std::make_unique<TNeuralNetBP>(nullptr);
+      Net->ResetNetwork();
+      for (int Size : {4, 4, 4, 1}) Net->AddLayer(Size);
+      if (Variant.AfterBuild) Variant.AfterBuild(*Net);
+      for (int p = 0; p < 6; ++p) {
+        const double X = 0.5 + p * 0.01;
+        Net->AddPattern(TVectorFloat{X, X + 0.01, X + 0.02, X + 0.03}, TVectorFloat{X + 0.04});
+      }
+      Net->SetEpochCount(40);
+      Net->IdentThreshold = 0.005;
+      return Net;
+    };
+    auto Taught = Make(), Stepped = Make();
+    std::vector<double> TaughtErrors;
+    Taught->OnEpochPassed = [&](TObject*) {
+      TaughtErrors.push_back(Taught->EpochMaxTeachError);
+      TaughtErrors.push_back(Taught->TeachErrorSum);
+      TaughtErrors.push_back(Taught->TeachIdentified);
+      if (Variant.AfterEpoch) Variant.AfterEpoch(*Taught, Taught->CurrentEpoch);
+    };
+    SetRepeatableSeed(31);
+    Taught->Teach();
+
+    std::vector<double> SteppedErrors;
+    SetRepeatableSeed(31);
+    Stepped->InitWeights();
+    Randomize();
+    for (int Epoch = 1; Epoch <= 40; ++Epoch) {
+      Stepped->ShuffleOrder();
+      double Max = 0, Sum = 0;
+      int Identified = 0;
+      for (int p = 0; p < Stepped->PatternCount(); ++p) {
+        const int r = Stepped->PatternOrder[static_cast<std::size_t>(p)];
+        Stepped->LoadInputPattern(r);
+        Stepped->LoadTargetPattern(r);
+        Stepped->Propagate();
+        const double E = Stepped->PatternError();
+        Max = p == 0 ? E : std::max(Max, E);
+        Sum = Sum + E;
+        Identified += E < Stepped->IdentThreshold;
+        Stepped->CalcDeltas();
+        Stepped->AdjustWeights();
+      }
+      SteppedErrors.insert(SteppedErrors.end(), {Max, Sum, static_cast<double>(Identified)});
+      if (Variant.AfterEpoch) Variant.AfterEpoch(*Stepped, Epoch);
     }
+    EXPECT_EQ(TaughtErrors, SteppedErrors);
+    for (int a = 0; a < Taught->LayerCount(); ++a)
+      for (int i = 0; i < Taught->Layer(a).NeuronCount(); ++i) {
+        EXPECT_EQ(Taught->Layer(a).Neuron(i).NeuronOutput, Stepped->Layer(a).Neuron(i).NeuronOutput);
+        if (a == 0) continue;
+        EXPECT_EQ(Taught->LayerBP(a).NeuronBP(i).Weights, Stepped->LayerBP(a).NeuronBP(i).Weights);
+        EXPECT_EQ(Taught->LayerBP(a).NeuronBP(i).PrevDeltaWeights, Stepped->LayerBP(a).NeuronBP(i).PrevDeltaWeights);
+        EXPECT_EQ(Taught->LayerBP(a).NeuronBP(i).Delta, Stepped->LayerBP(a).NeuronBP(i).Delta);
+      }
+    EXPECT_EQ(Taught->TargetOutputs, Stepped->TargetOutputs);
   }
-  for (int a = 1; a < Taught.LayerCount(); ++a)
-    for (int i = 0; i < Taught.Layer(a).NeuronCount(); ++i) {
-      EXPECT_EQ(Taught.LayerBP(a).NeuronBP(i).Weights, Stepped.LayerBP(a).NeuronBP(i).Weights);
-      EXPECT_EQ(Taught.LayerBP(a).NeuronBP(i).PrevDeltaWeights, Stepped.LayerBP(a).NeuronBP(i).PrevDeltaWeights);
-      EXPECT_EQ(Taught.LayerBP(a).NeuronBP(i).Delta, Stepped.LayerBP(a).NeuronBP(i).Delta);
-    }
-  EXPECT_EQ(Taught.OutputValue(0), Stepped.OutputValue(0));
 }
