@@ -9,6 +9,7 @@
 
 #include "calculator/NeuralNetExtend.h"
 #include "rtl/Random.h"
+#include "support/ScriptedServices.h"
 #include "rtl/SysUtils.h"
 
 using namespace qv;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/Options.h"
+#include "files/Options.h"
 #include "rtl/Random.h"
 #include "rtl/TextFiles.h"
 

@@ -18,6 +18,8 @@
 
 namespace qv {
 
+struct TSignalRecord;
+
 /// The result of one series, stored unchanged in signal data files.
 namespace SignalKind {
 inline constexpr int Buy = 0;
@@ -117,7 +119,7 @@ public:
   void CalculateButtonClick();
   void NeuralNetExtendedEpochPassed(TObject* Sender);
 
-  // Files (defined with the signal data file and the export readers)
+  // Files (the Save and Load commands)
   void SaveButtonClick();
   /// Offers to save after a completed calculation; returns whether the window may close
   /// (not while a calculation runs).
@@ -133,6 +135,12 @@ public:
   bool Calculating() const { return FCalculating; }
   TChangeSignal CalculatingChanged;
 
+  /// Takes every value of a signal data record into the controls: prices, chart series, the
+  /// loaded price list, choices, kinds, texts and flags.
+  void ShowSignalRecord(const TSignalRecord& Record);
+  /// Restores the result display after ShowSignalRecord when the record holds a completed
+  /// calculation (NotCalculated false).
+  void RestoreResultDisplay();
   /// Shows the pictures of a signal kind in a signal picture, chart badge and signal mark;
   /// a kind outside 0 to 2 leaves them as they are.
   void ShowSignal(int Kind, TImageState& Picture, TImageState& Badge, TImageState& Mark);

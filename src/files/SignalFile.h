@@ -1,21 +1,46 @@
-// Signal data files (".SAV"): everything a calculator window shows, in an INI file with one
-// section "Main".
+// Signal data files (".SAV"): everything a calculator window shows, as a plain record kept in
+// an INI file with one section "Main".
 #pragma once
 
+#include <array>
 #include <string>
+#include <vector>
 
 namespace qv {
 
-class TfrmNeuralNetExtend;
+inline constexpr int ShortTermSlots = 11;  // SumSignal0 to SumSignal10
+inline constexpr int LongTermSlots = 51;   // SumSignal_20 to SumSignal_250
 
-/// Writes every key of the window into the file, in the order of a file the program makes.
-/// The no-data flags are computed from the price fields now and stored program-wide first.
-void WriteSignalFile(TfrmNeuralNetExtend& Form, const std::string& FileName);
-/// Reads a signal data file into the window: prices, chart series, loaded price list,
-/// choices, kinds, texts and flags. A file that cannot be read as text changes nothing.
-void ReadSignalFile(TfrmNeuralNetExtend& Form, const std::string& FileName);
-/// Restores the result display after ReadSignalFile when the file holds a completed
-/// calculation (NotCalculated false).
-void RestoreResultDisplay(TfrmNeuralNetExtend& Form);
+/// The content of a signal data file, key by key.
+struct TSignalRecord {
+  std::array<std::string, 10> ShortTermPrices;  // "Val_1_01" to "Val_1_10", oldest first
+  std::string ShortTermAdd;                     // "Val_1_11"
+  std::array<std::string, 10> LongTermPrices;   // "Val_2_01" to "Val_2_10"
+  std::string LongTermAdd;                      // "Val_2_11"
+  std::vector<double> SumSignal;                // the short-term chart series (prices, prediction)
+  std::vector<double> SumSignal_2;              // the long-term chart series
+  int TimeFrame = 0;                            // item indexes of the three choices
+  int Market = 0;
+  int Currency = 0;
+  int BuySell = 0;                              // signal kinds of the two series
+  int BuySell_2 = 0;
+  std::string StopLossShort, TakeProfitShort, PredictedPriceShort;  // result texts
+  std::string StopLossLong, TakeProfitLong, PredictedPriceLong;
+  std::string ShortTermProbability, LongTermProbability;
+  bool ShortTermNoData = false;
+  bool LongTermNoData = false;
+  bool NotCalculated = true;
+};
+
+/// Writes every key of the record into section "Main", in the order of a file the program
+/// makes, in one replacement of the file; other keys and sections of an existing file stay.
+/// The chart series fill their 11 and 51 slots; slots beyond a shorter series are written as
+/// 0. A refused write raises EIniFileException "Unable to write to %s" and changes nothing.
+void WriteSignalFile(const std::string& FileName, const TSignalRecord& Record);
+
+/// Reads a signal data file. A missing key gives its default (empty texts, kinds 0, zeros in
+/// the chart slots, flags false, NotCalculated true); the chart series come back with all
+/// their slots (11 and 51). A file that cannot be read as text raises as an export does.
+TSignalRecord ReadSignalFile(const std::string& FileName);
 
 }  // namespace qv

@@ -1,14 +1,10 @@
 // Everything the model asks of the windowing system: message boxes, the standard error
 // box, file dialogs, processing of pending messages and opening documents. The desktop
-// program implements it with Qt, the command line for a terminal, tests with a script.
+// program implements it with Qt, the command line for a terminal, the tests with a script.
 #pragma once
 
-#include <deque>
-#include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace qv {
 
@@ -53,32 +49,9 @@ void SetServices(TApplicationServices* Value);
 /// character sorts after "." in the character code.
 std::string ErrorBoxText(std::string_view Message);
 
-/// A scripted stand-in for tests: records every call and answers from queues.
-class TScriptedServices : public TApplicationServices {
-public:
-  struct TMessage {
-    std::string Text, Caption;
-    TMsgDlgType Type;
-    TMsgDlgButtons Buttons;
-  };
-
-  TModalResult MessageBox(std::string_view Text, std::string_view Caption, TMsgDlgType Type,
-                          TMsgDlgButtons Buttons) override;
-  void ShowException(std::string_view Message) override;
-  bool ExecuteOpenDialog(TFileDialog& Dialog) override;
-  bool ExecuteSaveDialog(TFileDialog& Dialog) override;
-  void ProcessMessages() override;
-  void ShellOpen(std::string_view Document) override;
-
-  std::deque<TModalResult> Answers;                // answers to questions; OK/No when empty
-  std::deque<std::optional<std::string>> Files;    // dialog answers; nullopt cancels; empty cancels
-  std::vector<TMessage> Messages;                  // every message box shown
-  std::vector<std::string> Errors;                 // every error box shown (text as shown)
-  std::vector<TFileDialog> OpenDialogs, SaveDialogs;  // dialogs as they were shown
-  std::vector<std::string> Opened;                 // documents opened
-  int ProcessMessagesCalls = 0;
-  std::function<void()> OnProcessMessages;         // runs inside ProcessMessages, if set
-};
+/// The set that answers every question with its safe default (No, OK, cancel) and shows
+/// nothing: for work that must never stop at a dialog, such as drawing an example window.
+TApplicationServices& SilentServices();
 
 /// Installs a service set for the lifetime of the guard and restores the previous one.
 class TServicesGuard {

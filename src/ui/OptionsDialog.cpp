@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/Options.h"
+#include "files/Options.h"
 #include "ui/Commands.h"
 #include "ui/SpinEdit.h"
 

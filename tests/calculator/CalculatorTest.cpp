@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/Options.h"
+#include "files/Options.h"
 #include "calculator/ChartGeometry.h"
 #include "calculator/NeuralNetExtend.h"
 #include "rtl/Random.h"

@@ -9,6 +9,7 @@
 #include "../rtl/TemporaryFolder.h"
 #include "calculator/NeuralNetExtend.h"
 #include "rtl/Random.h"
+#include "support/ScriptedServices.h"
 
 namespace qv::test {
 

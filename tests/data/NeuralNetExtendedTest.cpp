@@ -7,6 +7,7 @@
 
 #include "data/NeuralNetExtended.h"
 #include "rtl/AppServices.h"
+#include "support/ScriptedServices.h"
 #include "rtl/Random.h"
 
 using namespace qv;

@@ -22,10 +22,11 @@
 #include <optional>
 
 #include "UiTest.h"
-#include "app/Options.h"
+#include "files/Options.h"
 #include "calculator/ChartGeometry.h"
 #include "calculator/NeuralNetExtend.h"
 #include "rtl/AppServices.h"
+#include "support/ScriptedServices.h"
 #include "rtl/Random.h"
 #include "ui/ChartBox.h"
 #include "ui/PictureButton.h"

@@ -25,9 +25,10 @@
 
 #include "UiTest.h"
 #include "app/HelpTexts.h"
-#include "app/Options.h"
+#include "files/Options.h"
 #include "calculator/NeuralNetExtend.h"
 #include "rtl/AppServices.h"
+#include "support/ScriptedServices.h"
 #include "ui/AboutBox.h"
 #include "ui/Balloon.h"
 #include "ui/CalculatorWindow.h"

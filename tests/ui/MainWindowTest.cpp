@@ -22,9 +22,10 @@
 #include <optional>
 
 #include "UiTest.h"
-#include "app/Options.h"
+#include "files/Options.h"
 #include "calculator/NeuralNetExtend.h"
 #include "rtl/AppServices.h"
+#include "support/ScriptedServices.h"
 #include "rtl/Random.h"
 #include "ui/AboutBox.h"
 #include "ui/CalculatorWindow.h"

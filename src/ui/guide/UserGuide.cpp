@@ -46,8 +46,7 @@ QSizeF TextArea() {
 QImage CalculatorExamplePicture() {
   QTemporaryDir Options;  // the example neither reads nor changes the user's options
   const std::string Folder = QDir(Options.path()).absolutePath().toStdString() + "/";
-  TScriptedServices Silent;  // no dialog may stop the build
-  const TServicesGuard Installed(Silent);
+  const TServicesGuard Installed(SilentServices());  // no dialog may stop the build
   SetRepeatableSeed(2014);
   QImage Picture;
   {

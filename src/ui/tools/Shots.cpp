@@ -21,6 +21,7 @@
 
 #include "calculator/NeuralNetExtend.h"
 #include "rtl/AppServices.h"
+#include "support/ScriptedServices.h"
 #include "rtl/Random.h"
 #include "ui/AboutBox.h"
 #include "ui/Artwork.h"

@@ -31,9 +31,9 @@ std::string OptionsFileName(const std::string& Folder = ProgramFolder());
 void LoadOptions(int Index, int& StopLoss, int& TakeProfit, int& Decimals,
                  const std::string& Folder = ProgramFolder());
 
-/// Stores the stop loss and take profit of time frame Index and the shared decimals, in that
-/// order, each at once. A refused write raises EIniFileException "Unable to write to %s";
-/// the keys written before it stay written.
+/// Stores the stop loss and take profit of time frame Index and the shared decimals in one
+/// replacement of the file: afterwards it holds all three new values, or, when the write is
+/// refused (EIniFileException "Unable to write to %s"), none of them.
 void SaveOptions(int Index, int StopLoss, int TakeProfit, int Decimals,
                  const std::string& Folder = ProgramFolder());
 

@@ -1,4 +1,4 @@
-#include "app/Options.h"
+#include "files/Options.h"
 
 #include "rtl/IniFiles.h"
 

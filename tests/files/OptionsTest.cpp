@@ -1,4 +1,4 @@
-#include "app/Options.h"
+#include "files/Options.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "calculator/NeuralNetExtend.h"
-#include "../calculator/WindowFixture.h"
+#include "WindowFixture.h"
 
 using namespace qv;
 

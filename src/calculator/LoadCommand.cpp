@@ -1,0 +1,117 @@
+// The window's Load command: the price-source choice, the import of a price export and the
+// restore of a signal data file.
+#include "calculator/NeuralNetExtend.h"
+#include "files/PriceExports.h"
+#include "files/SignalFile.h"
+
+namespace qv {
+
+namespace {
+
+const char* const SUnsupported = "Unsupported file format!";
+const char* const SInformation = "Information";
+
+void SetChoice(TComboBoxState& Choice, int Index) {
+  // An index outside the list leaves the choice as it is.
+  if (Index >= 0 && Index < static_cast<int>(Choice.Items().size())) Choice.SetItemIndex(Index);
+}
+
+}  // namespace
+
+void TfrmNeuralNetExtend::ShowSignalRecord(const TSignalRecord& R) {
+  for (int i = 0; i < 10; ++i) Edit(1 + i).SetText(R.ShortTermPrices[static_cast<std::size_t>(i)]);
+  ShortTermAddEdit.SetText(R.ShortTermAdd);
+  for (int i = 0; i < 10; ++i) Edit(11 + i).SetText(R.LongTermPrices[static_cast<std::size_t>(i)]);
+  LongTermAddEdit.SetText(R.LongTermAdd);
+
+  SumSignal = R.SumSignal;
+  SumSignal_2 = R.SumSignal_2;
+  std::vector<std::string> Prices;
+  for (std::size_t i = 0; i + 1 < SumSignal_2.size(); ++i) Prices.push_back(FloatToStr(SumSignal_2[i]));
+  Memo5.SetStrings(std::move(Prices));
+
+  SetChoice(TimeFrameComboBox, R.TimeFrame);
+  SetChoice(MarketComboBox, R.Market);
+  SetChoice(CurrencyComboBox, R.Currency);
+  BuySell = R.BuySell;
+  BuySell_2 = R.BuySell_2;
+  StopLossShortStaticText.SetCaption(R.StopLossShort);
+  TakeProfitShortStaticText.SetCaption(R.TakeProfitShort);
+  PredictedPriceShortStaticText.SetCaption(R.PredictedPriceShort);
+  StopLossLongStaticText.SetCaption(R.StopLossLong);
+  TakeProfitLongStaticText.SetCaption(R.TakeProfitLong);
+  PredictedPriceLongStaticText.SetCaption(R.PredictedPriceLong);
+  Label1.SetCaption(R.ShortTermProbability);
+  Label2.SetCaption(R.LongTermProbability);
+  ShortTermNoData = R.ShortTermNoData;
+  LongTermNoData = R.LongTermNoData;
+  NotCalculated = R.NotCalculated;
+  ChartsChanged.Emit();
+}
+
+void TfrmNeuralNetExtend::RestoreResultDisplay() {
+  if (NotCalculated) return;
+  for (TControlState* Control : {static_cast<TControlState*>(&PaintBox1), static_cast<TControlState*>(&Image30),
+                                 static_cast<TControlState*>(&Image4), static_cast<TControlState*>(&Image20)})
+    Control->SetVisible(!ShortTermNoData);
+  for (TControlState* Control : {static_cast<TControlState*>(&PaintBox2), static_cast<TControlState*>(&Image31),
+                                 static_cast<TControlState*>(&Image5), static_cast<TControlState*>(&Image21)})
+    Control->SetVisible(!LongTermNoData);
+  SetClientSizeToBackground();
+  ShowSignal(BuySell, Image4, Image7, Image20);
+  ShowSignal(BuySell_2, Image5, Image8, Image21);
+  ChartsChanged.Emit();
+}
+
+void TfrmNeuralNetExtend::LoadButtonClick() {
+  if (Calculating()) return;
+  if (ComboBox1.ItemIndex() != 0)
+    ComboBox1PropertiesChange();
+  else
+    ComboBox1.SetItemIndex(1);  // the change runs ComboBox1PropertiesChange
+}
+
+void TfrmNeuralNetExtend::ComboBox1PropertiesChange() {
+  const bool Manual = ComboBox1.ItemIndex() == 0;
+  for (int i = 11; i <= 20; ++i) Edit(i).SetEnabled(Manual);
+  LongTermAddEdit.SetEnabled(Manual);
+  if (ComboBox1.ItemIndex() == 1) LoadPriceFile();
+}
+
+void TfrmNeuralNetExtend::LoadPriceFile() {
+  if (Calculating()) return;
+  SetCaption("Calculate");
+  if (!Services().ExecuteOpenDialog(OpenDialog1)) {
+    ComboBox1.SetItemIndex(0);  // back to "Manual", which enables the long-term fields
+    return;
+  }
+  const std::string FileName = OpenDialog1.FileName;
+  SetCaption(Caption() + " - " + ExtractFileName(FileName));
+  Memo5.Clear();
+  const std::string Extension = UpperCase(ExtractFileExt(FileName));
+  if (Extension == ".CSV") {
+    ReadCsvPrices(FileName, Memo5);
+  } else if (Extension == ".XML") {
+    ReadXmlPrices(FileName, Memo5);
+  } else if (Extension == ".TXT") {
+    ReadTxtPrices(FileName, Memo5);
+  } else if (Extension == ".SAV") {
+    ShowSignalRecord(ReadSignalFile(FileName));
+    RestoreResultDisplay();
+    return;
+  } else {
+    Services().MessageBox(SUnsupported, SInformation, TMsgDlgType::Information, TMsgDlgButtons::OK);
+    return;
+  }
+  // The ten newest prices go to the short-term fields, written with the window's decimals;
+  // a line that does not exist reads as an empty text.
+  const int n = Memo5.Count();
+  for (int k = 1; k <= 10; ++k) {
+    const int Line = n - 10 + k - 1;
+    const std::string Text = Line >= 0 && Line < n ? Memo5[Line] : std::string();
+    Edit(k).SetText(FormatFixed(StrToFloat(Text), 4, Decimals));
+  }
+  for (int i = 1; i <= 10; ++i) Edit(10 + i).SetText(Edit(i).Text());
+}
+
+}  // namespace qv

@@ -1,0 +1,75 @@
+// The window's Save command and the save question on closing: the window's state as a
+// signal data record.
+#include "calculator/NeuralNetExtend.h"
+#include "files/SignalFile.h"
+
+namespace qv {
+
+namespace {
+
+const char* const SSaveRequired = "Please input or load the data before saving file";
+const char* const SSaveCaption = "Save information";
+const char* const SSaveQuestion = "Do you want yo save data?";
+const char* const SInformation = "Information";
+
+bool AnyEmpty(const TfrmNeuralNetExtend& Form, int First, int Last) {
+  for (int i = First; i <= Last; ++i)
+    if (Form.Edit(i).Text().empty()) return true;
+  return false;
+}
+
+TSignalRecord RecordOf(const TfrmNeuralNetExtend& Form) {
+  TSignalRecord R;
+  for (int i = 0; i < 10; ++i) {
+    R.ShortTermPrices[static_cast<std::size_t>(i)] = Form.Edit(1 + i).Text();
+    R.LongTermPrices[static_cast<std::size_t>(i)] = Form.Edit(11 + i).Text();
+  }
+  R.ShortTermAdd = Form.ShortTermAddEdit.Text();
+  R.LongTermAdd = Form.LongTermAddEdit.Text();
+  R.SumSignal = Form.SumSignal;
+  R.SumSignal_2 = Form.SumSignal_2;
+  R.TimeFrame = Form.TimeFrameComboBox.ItemIndex();
+  R.Market = Form.MarketComboBox.ItemIndex();
+  R.Currency = Form.CurrencyComboBox.ItemIndex();
+  R.BuySell = BuySell;
+  R.BuySell_2 = BuySell_2;
+  R.StopLossShort = Form.StopLossShortStaticText.Caption();
+  R.TakeProfitShort = Form.TakeProfitShortStaticText.Caption();
+  R.PredictedPriceShort = Form.PredictedPriceShortStaticText.Caption();
+  R.StopLossLong = Form.StopLossLongStaticText.Caption();
+  R.TakeProfitLong = Form.TakeProfitLongStaticText.Caption();
+  R.PredictedPriceLong = Form.PredictedPriceLongStaticText.Caption();
+  R.ShortTermProbability = Form.Label1.Caption();
+  R.LongTermProbability = Form.Label2.Caption();
+  R.ShortTermNoData = ShortTermNoData;
+  R.LongTermNoData = LongTermNoData;
+  R.NotCalculated = NotCalculated;
+  return R;
+}
+
+}  // namespace
+
+void TfrmNeuralNetExtend::SaveButtonClick() {
+  if (Calculating()) return;
+  if (AnyEmpty(*this, 1, 10) && AnyEmpty(*this, 11, 20)) {
+    Services().MessageBox(SSaveRequired, SSaveCaption, TMsgDlgType::Information, TMsgDlgButtons::OK);
+    return;
+  }
+  if (!Services().ExecuteSaveDialog(SaveDialog1)) return;
+  SetCaption("Calculate - " + ExtractFileName(SaveDialog1.FileName));
+  // The no-data flags say what the fields hold now.
+  ShortTermNoData = AnyEmpty(*this, 1, 10);
+  LongTermNoData = AnyEmpty(*this, 11, 20);
+  WriteSignalFile(SaveDialog1.FileName, RecordOf(*this));
+}
+
+bool TfrmNeuralNetExtend::FormClose() {
+  if (Calculating()) return false;
+  if (!NotCalculated &&
+      Services().MessageBox(SSaveQuestion, SInformation, TMsgDlgType::Information, TMsgDlgButtons::YesNo) ==
+          TModalResult::Yes)
+    SaveButtonClick();
+  return true;
+}
+
+}  // namespace qv
