@@ -4,22 +4,8 @@
 #include <cmath>
 
 #include "files/Options.h"
-#include "rtl/Random.h"
-#include "rtl/TextFiles.h"
 
 namespace qv {
-
-int BuySell = 0;
-int BuySell_2 = 0;
-bool ShortTermNoData = false;
-bool LongTermNoData = false;
-bool NotCalculated = true;
-
-void ResetProgramWideValues() {
-  BuySell = BuySell_2 = 0;
-  ShortTermNoData = LongTermNoData = false;
-  NotCalculated = true;
-}
 
 namespace {
 
@@ -28,62 +14,6 @@ const char* const SInputErrorCaption = "Input error";
 
 // 10 to the power Decimals, truncated to an integer.
 int PowerOfTen(int Decimals) { return static_cast<int>(std::pow(10.0, Decimals)); }
-
-// Sets up a network as the window's form describes it.
-void ConfigureNetwork(TNeuralNetExtended& Net) {
-  Net.SetAlpha(1);
-  Net.SetTeachRate(0.1);
-  Net.SetMomentum(0.9);
-  Net.SetAutoInit(true);
-  Net.SetContinueTeach(false);
-  Net.SetEpoch(true);
-  Net.SetEpochCount(LearningEpochs);
-  Net.SetIdentError(0.05);
-  Net.SetMaxTeachError(false);
-  Net.SetMaxTestError(false);
-  Net.SetMidTeachError(false);
-  Net.SetMidTestError(false);
-  Net.SetMaxTeachErrorValue(0.05);
-  Net.SetMaxTestErrorValue(0.05);
-  Net.SetMidTeachErrorValue(0.05);
-  Net.SetMidTestErrorValue(0.05);
-  Net.SetTestAsValid(false);
-  Net.SetTeachIdent(false);
-  Net.SetTestIdent(false);
-  Net.SetTeachIdentCount(100);
-  Net.SetTestIdentCount(0);
-  Net.SetUseForTeach(100);
-}
-
-// The sliding-window learning file of a series: four prices and the one that followed.
-void ComposeLearningFile(TStringList& Memo, const TVector& Series) {
-  std::vector<std::string> Lines{"s1\ts2\ts3\ts4\tres"};
-  for (std::size_t i = 0; i + 4 < Series.size(); ++i) {
-    std::string Line;
-    for (std::size_t k = 0; k < 5; ++k) {
-      if (k) Line += '\t';
-      Line += FormatFixed(Series[i + k], 4, 5);
-    }
-    Lines.push_back(std::move(Line));
-  }
-  Memo.SetStrings(std::move(Lines));
-}
-
-// Field set-up of both pipelines: the last column is the output, every field Sigmoid.
-void SetUpFields(TNeuralNetExtended& Net) {
-  Net.Fields(4).SetFieldType(FieldKind::Output);
-  for (int f = 0; f <= 4; ++f) Net.Fields(f).Alpha = 0.01;
-  for (int f = 0; f <= 4; ++f) Net.Fields(f).SetNormType(NormKind::Sigmoid);
-  for (int f = 0; f <= 4; ++f) {
-    Net.Fields(f).Max = 10.0;
-    Net.Fields(f).Min = 0.0;
-  }
-}
-
-void BuildLayers(TNeuralNetExtended& Net) {
-  Net.ResetNetwork();
-  for (int Size : {4, 4, 4, 1}) Net.AddLayer(Size);
-}
 
 // Sets a flag for the lifetime of a scope, also when it is left by an error.
 class TFlagScope {
@@ -106,37 +36,6 @@ TPicture PictureOfKind(int Kind) {
     case SignalKind::Sell: return TPicture::Sell;
     case SignalKind::NoTrade: return TPicture::NoTrade;
     default: return TPicture::Empty;
-  }
-}
-
-void WeighMoves(const TVector& V, const std::array<int, 10>& Weights, float& Buy, float& Sell) {
-  Buy = 0;
-  Sell = 0;
-  const std::size_t n = V.size();
-  for (std::size_t k = 0; k < 10 && n >= 11; ++k) {
-    const std::size_t i = n - 11 + k;
-    const float A = static_cast<float>(V[i]);
-    const float B = static_cast<float>(V[i + 1]);
-    const int W = Weights[k];
-    if (A < B) {
-      Buy = static_cast<float>(Buy + W);
-    } else if (A > B) {
-      Sell = static_cast<float>(Sell + W);
-    } else {
-      Buy = static_cast<float>(Buy + W / 2.0);
-      Sell = static_cast<float>(Sell + W / 2.0);
-    }
-  }
-  // One fresh random draw moves both percentages towards each other (or, on a tie, moves
-  // buy up and sell down).
-  Randomize();
-  const double R = Random();
-  if (Buy > Sell) {
-    Buy = static_cast<float>(Buy - R);
-    Sell = static_cast<float>(Sell + R);
-  } else {
-    Buy = static_cast<float>(Buy + R);
-    Sell = static_cast<float>(Sell - R);
   }
 }
 
@@ -301,7 +200,7 @@ void TfrmNeuralNetExtend::Edit1PropertiesChange() { NotCalculated = true; }
 // ---------------------------------------------------------------------------------------
 // Results
 
-std::string TfrmNeuralNetExtend::PriceText(double Value) const { return FormatFixed(Value, 4, Decimals); }
+std::string TfrmNeuralNetExtend::PriceText(double Value) const { return qv::PriceText(Value, Decimals); }
 
 void TfrmNeuralNetExtend::ShowSignal(int Kind, TImageState& Picture, TImageState& Badge, TImageState& Mark) {
   if (Kind < SignalKind::Buy || Kind > SignalKind::NoTrade) return;  // unknown kinds keep their pictures
@@ -310,96 +209,45 @@ void TfrmNeuralNetExtend::ShowSignal(int Kind, TImageState& Picture, TImageState
   Mark.SetPicture(PictureOfKind(Kind));
 }
 
-namespace {
-
-// The decision shared by both pipelines. Distances are SL and TP pips times Factor.
-struct TDecision {
-  int Kind = SignalKind::NoTrade;
-  double StopLossLevel = 0, TakeProfitLevel = 0;
-};
-
-TDecision Decide(float& Buy, float& Sell, double E, double Last, int SL, int TP, int PipFactor, double Factor) {
-  TDecision D;
-  const double Loss = (SL / static_cast<double>(PipFactor)) * Factor;  // a factor of 1 is exact
-  const double Profit = (TP / static_cast<double>(PipFactor)) * Factor;
-  if (Sell < Buy) {
-    D.Kind = SignalKind::Buy;
-    Buy = static_cast<float>(Buy - E);
-    Sell = static_cast<float>(Sell + E);
-    D.StopLossLevel = Last - Loss;
-    D.TakeProfitLevel = Last + Profit;
-  } else if (Sell > Buy) {
-    D.Kind = SignalKind::Sell;
-    Buy = static_cast<float>(Buy + E);
-    Sell = static_cast<float>(Sell - E);
-    D.StopLossLevel = Last + Loss;
-    D.TakeProfitLevel = Last - Profit;
-  }
-  // A difference of exactly 10 keeps the signal.
-  if (std::fabs(static_cast<double>(Buy) - static_cast<double>(Sell)) < 10) D.Kind = SignalKind::NoTrade;
-  return D;
-}
-
-std::string ProbabilityText(float Buy, float Sell) {
-  return "Buy " + FormatFixed(Buy, 0, 2) + "% Sell " + FormatFixed(Sell, 0, 2) + "%";
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------------------
-// The pipelines
+// The pipelines: the window reads its fields into the signal steps and shows their results.
 
-TVector TfrmNeuralNetExtend::LearningSeries(const TVector& Prices) {
-  if (!CheckBox1.Checked()) return Prices;
-  WaveletDecompose(Prices, 2, 2, Decomposition);
-  return WaveletSmooth(Decomposition);
-}
-
-double TfrmNeuralNetExtend::TrainAndPredict(TNeuralNetExtended& Net, const TVector& Series, int FirstInput,
-                                            const char* FilePrefix) {
-  // The learning file lives only as long as this call, whatever way it is left.
-  ComposeLearningFile(DataMemo, Series);
-  const TTemporaryFile LearningFile(WriteTextFileExclusive(DataMemo.Text(), FilePrefix));
-  Net.SetSourceFileName(LearningFile.Path());
-  Net.LoadLearningData();
-  SetUpFields(Net);
-  BuildLayers(Net);
-
-  ProgressBar1.SetPosition(0);
-  ProgressBar1.SetMax(LearningEpochs);
-  Net.StopTeach = false;
-  Net.SetContinueTeach(false);
-  Net.TeachFromSample();
-
+double TfrmNeuralNetExtend::TrainAndPredict(TNeuralNetExtended& Net, const TVector& Prices, const TVector& Series,
+                                            int FirstInput, const char* FilePrefix) {
+  const int Shift = DecimalShift(Prices);
+  DataMemo.SetStrings(LearningFileLines(Series, Shift));
+  TeachLearningFile(Net, DataMemo.Items(), FilePrefix, [this] {
+    ProgressBar1.SetPosition(0);
+    ProgressBar1.SetMax(LearningEpochs);
+  });
   // The four newest prices as typed (read again: the fields may have changed meanwhile).
-  TVectorFloat Inputs(static_cast<std::size_t>(Net.InputFieldCount()), 0.0);
-  for (int i = 0; i < 4 && i < static_cast<int>(Inputs.size()); ++i)
-    Inputs[static_cast<std::size_t>(i)] = StrToFloat(Edit(FirstInput + i).Text());
-  Net.ComputeForData(Inputs);
-  return Net.OutputValue(0);
+  std::array<double, 4> Newest{};
+  for (int i = 0; i < 4; ++i) Newest[static_cast<std::size_t>(i)] = StrToFloat(Edit(FirstInput + i).Text());
+  return PredictNext(Net, Newest, Shift);
 }
 
-int TfrmNeuralNetExtend::ShowSeriesResult(const TSeriesView& View, const TVector& Chart, double Predicted,
-                                          double MaxTestErrorValue, float& Buy, float& Sell) {
-  WeighMoves(Chart, View.Weights, Buy, Sell);
+int TfrmNeuralNetExtend::ShowSeriesResult(const TSeriesView& View, const TVector& Chart, double MaxTestErrorValue,
+                                          float& Buy, float& Sell) {
+  // The fields as they are now, after teaching.
   const double Last = StrToFloat(Edit(View.NewestEdit).Text());
-  const int SL = StrToInt(StopLossEdit.Text());
-  const int TP = StrToInt(TakeProfitEdit.Text());
-  const TDecision D = Decide(Buy, Sell, MaxTestErrorValue, Last, SL, TP, PipFactor, View.DistanceFactor);
-  View.Picture.SetPicture(PictureOfKind(D.Kind));
-
-  View.Probability.SetCaption(ProbabilityText(Buy, Sell));
-  View.Predicted.SetCaption(PriceText(Predicted));
-  if (D.Kind != SignalKind::NoTrade) {
-    View.StopLoss.SetCaption(PriceText(D.StopLossLevel));
-    View.TakeProfit.SetCaption(PriceText(D.TakeProfitLevel));
-  }
-  ShowSignal(D.Kind, View.Picture, View.Badge, View.Mark);
+  TSignalSettings Settings;
+  Settings.StopLoss = StrToInt(StopLossEdit.Text());
+  Settings.TakeProfit = StrToInt(TakeProfitEdit.Text());
+  Settings.Decimals = Decimals;
+  Settings.PipFactor = PipFactor;
+  const TSeriesJudgement J = JudgeSeries(Chart, MaxTestErrorValue, Last, Settings, View.Rule);
+  Buy = J.Decision.Buy;
+  Sell = J.Decision.Sell;
+  View.Probability.SetCaption(J.Texts.Probability);
+  View.Predicted.SetCaption(J.Texts.Predicted);
+  View.StopLoss.SetCaption(J.Texts.StopLoss);
+  View.TakeProfit.SetCaption(J.Texts.TakeProfit);
+  ShowSignal(J.Decision.Kind, View.Picture, View.Badge, View.Mark);
   for (TControlState* Control : {&View.Chart, static_cast<TControlState*>(&View.HelpMark),
                                  static_cast<TControlState*>(&View.Picture), static_cast<TControlState*>(&View.Mark)})
     Control->SetVisible(true);
   ChartsChanged.Emit();
-  return D.Kind;
+  return J.Decision.Kind;
 }
 
 void TfrmNeuralNetExtend::CalculateShortTermSignal() {
@@ -415,14 +263,14 @@ void TfrmNeuralNetExtend::CalculateShortTermSignal() {
 
   ShortTermPrices.assign(10, 0.0);
   for (int i = 0; i < 10; ++i) ShortTermPrices[static_cast<std::size_t>(i)] = StrToFloat(Edit(i + 1).Text());
-  ShortTermSeries = LearningSeries(ShortTermPrices);
-  const double Predicted = TrainAndPredict(Net, ShortTermSeries, 7, "quorvane-short-");
+  ShortTermSeries = LearningSeries(ShortTermPrices, CheckBox1.Checked(), Decomposition);
+  const double Predicted = TrainAndPredict(Net, ShortTermPrices, ShortTermSeries, 7, "quorvane-short-");
 
   SumSignal.assign(ShortTermPrices.begin(), ShortTermPrices.end());
   SumSignal.push_back(Predicted);
-  const TSeriesView View{ShortTermWeights, 10, 1.0, Label1, PredictedPriceShortStaticText, StopLossShortStaticText,
+  const TSeriesView View{ShortTermRule, 10, Label1, PredictedPriceShortStaticText, StopLossShortStaticText,
                          TakeProfitShortStaticText, Image4, Image7, Image20, Image30, PaintBox1};
-  BuySell = ShowSeriesResult(View, SumSignal, Predicted, Net.MaxTestErrorValue(), ShortTermBuy, ShortTermSell);
+  BuySell = ShowSeriesResult(View, SumSignal, Net.MaxTestErrorValue(), ShortTermBuy, ShortTermSell);
 }
 
 void TfrmNeuralNetExtend::CalculateLongTermSignal() {
@@ -453,14 +301,14 @@ void TfrmNeuralNetExtend::CalculateLongTermSignal() {
   } else {
     for (int i = 0; i < 10; ++i) LongTermPrices[static_cast<std::size_t>(i)] = StrToFloat(Edit(11 + i).Text());
   }
-  LongTermSeries = LearningSeries(LongTermPrices);
-  const double Predicted = TrainAndPredict(Net, LongTermSeries, 17, "quorvane-long-");
+  LongTermSeries = LearningSeries(LongTermPrices, CheckBox1.Checked(), Decomposition);
+  const double Predicted = TrainAndPredict(Net, LongTermPrices, LongTermSeries, 17, "quorvane-long-");
 
   std::copy(LongTermPrices.begin(), LongTermPrices.end(), SumSignal_2.begin());
   SumSignal_2.back() = Predicted;
-  const TSeriesView View{LongTermWeights, 20, 1.5, Label2, PredictedPriceLongStaticText, StopLossLongStaticText,
+  const TSeriesView View{LongTermRule, 20, Label2, PredictedPriceLongStaticText, StopLossLongStaticText,
                          TakeProfitLongStaticText, Image5, Image8, Image21, Image31, PaintBox2};
-  BuySell_2 = ShowSeriesResult(View, SumSignal_2, Predicted, Net.MaxTestErrorValue(), LongTermBuy, LongTermSell);
+  BuySell_2 = ShowSeriesResult(View, SumSignal_2, Net.MaxTestErrorValue(), LongTermBuy, LongTermSell);
 }
 
 void TfrmNeuralNetExtend::CalculateButtonClick() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calculator/Controls.h"
+#include "calculator/SignalSteps.h"
 #include "data/NeuralNetExtended.h"
 #include "data/WavUtils.h"
 #include "rtl/AppServices.h"
@@ -20,35 +21,10 @@ namespace qv {
 
 struct TSignalRecord;
 
-/// The result of one series, stored unchanged in signal data files.
-namespace SignalKind {
-inline constexpr int Buy = 0;
-inline constexpr int Sell = 1;
-inline constexpr int NoTrade = 2;
-}  // namespace SignalKind
-
-/// Values shared by every calculator window of the program.
-extern int BuySell;              // short-term signal kind of the last calculation or load
-extern int BuySell_2;            // long-term signal kind
-extern bool ShortTermNoData;     // a short-term price field was empty at the last calculation
-extern bool LongTermNoData;      // a long-term price field was empty
-extern bool NotCalculated;       // inputs changed since the last completed calculation
-/// The values at program start: kinds 0, flags false, NotCalculated true.
-void ResetProgramWideValues();
-
 inline constexpr int BackgroundWidth = 1000;   // the background picture sets the client size
 inline constexpr int BackgroundHeight = 649;
 inline constexpr int ChartWidth = 425;         // PaintBox1 and PaintBox2
 inline constexpr int ChartHeight = 249;
-inline constexpr int LearningEpochs = 10000;   // progress bar maximum of each teaching run
-
-/// Move weights of the short-term and long-term series (each adds up to 100).
-inline constexpr std::array<int, 10> ShortTermWeights = {1, 1, 2, 3, 5, 8, 10, 15, 30, 25};
-inline constexpr std::array<int, 10> LongTermWeights = {1, 2, 3, 4, 5, 10, 15, 20, 25, 15};
-
-/// Weighs the ten moves between the last eleven values of V (at least 11) into buy and sell
-/// percentages, then moves both by one random draw (see the implementation).
-void WeighMoves(const TVector& V, const std::array<int, 10>& Weights, float& Buy, float& Sell);
 
 /// One calculator window.
 class TfrmNeuralNetExtend : public TComponent {
@@ -95,6 +71,12 @@ public:
   TDecomposition Decomposition;
   float ShortTermBuy = 0, ShortTermSell = 0;  // percentages of the last short-term result
   float LongTermBuy = 0, LongTermSell = 0;    // percentages of the last long-term result
+  // The window's own signal: another window's calculation, load or save never touches it.
+  int BuySell = SignalKind::Buy;        // short-term signal kind of the last calculation or load
+  int BuySell_2 = SignalKind::Buy;      // long-term signal kind
+  bool ShortTermNoData = false;         // a short-term price field was empty at the last calculation
+  bool LongTermNoData = false;          // a long-term price field was empty
+  bool NotCalculated = true;            // inputs changed since the last completed calculation
   const std::string& OptionsFolder() const { return FOptionsFolder; }
 
   std::unique_ptr<TNeuralNetExtended> NeuralNetExtended;   // short term
@@ -152,18 +134,17 @@ public:
 private:
   /// What one series shows its result in.
   struct TSeriesView {
-    const std::array<int, 10>& Weights;
+    const TSeriesRule& Rule;
     int NewestEdit;          // the price field of the newest price
-    double DistanceFactor;   // stop-loss and take-profit distances are multiplied by it
     TLabelState &Probability, &Predicted, &StopLoss, &TakeProfit;
     TImageState &Picture, &Badge, &Mark, &HelpMark;
     TControlState& Chart;
   };
   void SetCalculating(bool Value);
-  TVector LearningSeries(const TVector& Prices);
-  double TrainAndPredict(TNeuralNetExtended& Net, const TVector& Series, int FirstInput, const char* FilePrefix);
-  int ShowSeriesResult(const TSeriesView& View, const TVector& Chart, double Predicted, double MaxTestErrorValue,
-                       float& Buy, float& Sell);
+  double TrainAndPredict(TNeuralNetExtended& Net, const TVector& Prices, const TVector& Series, int FirstInput,
+                         const char* FilePrefix);
+  int ShowSeriesResult(const TSeriesView& View, const TVector& Chart, double MaxTestErrorValue, float& Buy,
+                       float& Sell);
 
   std::string FOptionsFolder;
   std::string FCaption = "Calculate";

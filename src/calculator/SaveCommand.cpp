@@ -31,8 +31,8 @@ TSignalRecord RecordOf(const TfrmNeuralNetExtend& Form) {
   R.TimeFrame = Form.TimeFrameComboBox.ItemIndex();
   R.Market = Form.MarketComboBox.ItemIndex();
   R.Currency = Form.CurrencyComboBox.ItemIndex();
-  R.BuySell = BuySell;
-  R.BuySell_2 = BuySell_2;
+  R.BuySell = Form.BuySell;
+  R.BuySell_2 = Form.BuySell_2;
   R.StopLossShort = Form.StopLossShortStaticText.Caption();
   R.TakeProfitShort = Form.TakeProfitShortStaticText.Caption();
   R.PredictedPriceShort = Form.PredictedPriceShortStaticText.Caption();
@@ -41,9 +41,9 @@ TSignalRecord RecordOf(const TfrmNeuralNetExtend& Form) {
   R.PredictedPriceLong = Form.PredictedPriceLongStaticText.Caption();
   R.ShortTermProbability = Form.Label1.Caption();
   R.LongTermProbability = Form.Label2.Caption();
-  R.ShortTermNoData = ShortTermNoData;
-  R.LongTermNoData = LongTermNoData;
-  R.NotCalculated = NotCalculated;
+  R.ShortTermNoData = Form.ShortTermNoData;
+  R.LongTermNoData = Form.LongTermNoData;
+  R.NotCalculated = Form.NotCalculated;
   return R;
 }
 

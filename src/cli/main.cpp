@@ -219,9 +219,9 @@ int Signals(const TArguments& A, TTerminalServices& Terminal) {
     if (Terminal.Notices != Before) return 1;
   }
 
-  const TSeriesResult Short{ShortTermNoData, BuySell, Form.ShortTermBuy, Form.ShortTermSell, Form.Label1,
+  const TSeriesResult Short{Form.ShortTermNoData, Form.BuySell, Form.ShortTermBuy, Form.ShortTermSell, Form.Label1,
                             Form.PredictedPriceShortStaticText, Form.StopLossShortStaticText, Form.TakeProfitShortStaticText};
-  const TSeriesResult Long{LongTermNoData, BuySell_2, Form.LongTermBuy, Form.LongTermSell, Form.Label2,
+  const TSeriesResult Long{Form.LongTermNoData, Form.BuySell_2, Form.LongTermBuy, Form.LongTermSell, Form.Label2,
                            Form.PredictedPriceLongStaticText, Form.StopLossLongStaticText, Form.TakeProfitLongStaticText};
   if (A.Json) {
     std::printf("{\"short\": %s, \"long\": %s}\n", Json(Short).c_str(), Json(Long).c_str());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -51,7 +52,7 @@ TEST_F(Calculator, ANewWindowShowsTheDefaults) {
   EXPECT_FALSE(Form->Image30.Visible());
   EXPECT_FALSE(Form->ProgressBar1.Visible());
   EXPECT_FALSE(Form->CheckBox1.Visible());
-  EXPECT_TRUE(NotCalculated);
+  EXPECT_TRUE(Form->NotCalculated);
   EXPECT_FALSE(std::filesystem::exists(PathOf("SYS")));  // reading creates no file
 }
 
@@ -120,11 +121,11 @@ TEST_F(Calculator, OptionsFollowTheTimeFrameAndDecimalsAreShared) {
 }
 
 TEST_F(Calculator, OnlyTheFirstPriceFieldMarksTheInputsChanged) {
-  NotCalculated = false;
+  Form->NotCalculated = false;
   Form->Edit(2).SetText("1.5");
-  EXPECT_FALSE(NotCalculated);
+  EXPECT_FALSE(Form->NotCalculated);
   Form->Edit(1).SetText("1.5");
-  EXPECT_TRUE(NotCalculated);
+  EXPECT_TRUE(Form->NotCalculated);
 }
 
 TEST_F(Calculator, WeighingEqualPricesWithAHigherPrediction) {
@@ -163,9 +164,9 @@ TEST_F(Calculator, CalculateGivesBothSignalsAndLeavesNoLearningFile) {
   Form->ProgressBar1.Changed.Connect([&] { Progress = std::max(Progress, Form->ProgressBar1.Position()); });
   Form->CalculateButtonClick();
 
-  EXPECT_FALSE(NotCalculated);
-  EXPECT_FALSE(ShortTermNoData);
-  EXPECT_FALSE(LongTermNoData);
+  EXPECT_FALSE(Form->NotCalculated);
+  EXPECT_FALSE(Form->ShortTermNoData);
+  EXPECT_FALSE(Form->LongTermNoData);
   EXPECT_EQ(Progress, LearningEpochs);
   EXPECT_EQ(Script.ProcessMessagesCalls, 2 * LearningEpochs);
   EXPECT_FALSE(Form->ProgressBar1.Visible());
@@ -178,10 +179,10 @@ TEST_F(Calculator, CalculateGivesBothSignalsAndLeavesNoLearningFile) {
     EXPECT_NE(Text->Caption().find("% Sell "), std::string::npos);
   }
   // Nine rising moves outweigh any last move: Buy, with levels from the newest price.
-  EXPECT_EQ(BuySell, SignalKind::Buy);
+  EXPECT_EQ(Form->BuySell, SignalKind::Buy);
   EXPECT_EQ(Form->StopLossShortStaticText.Caption(), "1.3360");
   EXPECT_EQ(Form->TakeProfitShortStaticText.Caption(), "1.3420");
-  EXPECT_EQ(BuySell_2, SignalKind::Buy);
+  EXPECT_EQ(Form->BuySell_2, SignalKind::Buy);
   EXPECT_EQ(Form->StopLossLongStaticText.Caption(), "1.3345");   // 1.3390 - 0.0030 * 1.5
   EXPECT_EQ(Form->TakeProfitLongStaticText.Caption(), "1.3435");
   EXPECT_EQ(Form->Image4.Picture(), TPicture::Buy);
@@ -219,9 +220,9 @@ TEST_F(Calculator, ASeriesWithAnEmptyFieldHasNoData) {
   Type(1, Rising);
   Form->Edit(5).SetText("");
   Form->CalculateButtonClick();
-  EXPECT_TRUE(ShortTermNoData);
-  EXPECT_TRUE(LongTermNoData);
-  EXPECT_FALSE(NotCalculated);
+  EXPECT_TRUE(Form->ShortTermNoData);
+  EXPECT_TRUE(Form->LongTermNoData);
+  EXPECT_FALSE(Form->NotCalculated);
   EXPECT_EQ(Form->Label1.Caption(), "");
   EXPECT_FALSE(Form->PaintBox1.Visible());
   EXPECT_FALSE(Form->ProgressBar1.Visible());
@@ -239,7 +240,7 @@ TEST_F(Calculator, ABadPriceEndsTheCommandAndRemovesTheLearningFile) {
   } catch (const EConvertError& E) {
     EXPECT_EQ(E.Message(), "'1,3320' is not a valid floating point value");
   }
-  EXPECT_TRUE(NotCalculated);
+  EXPECT_TRUE(Form->NotCalculated);
   EXPECT_TRUE(Form->ProgressBar1.Visible());  // an error leaves the bar as it was
   EXPECT_FALSE(Form->Calculating());
   EXPECT_EQ(Form->Label2.Caption(), "");  // the long term did not run
@@ -279,7 +280,7 @@ TEST_F(Calculator, FromFileUsesTheNewestFiftyPricesOfTheList) {
   // Fewer than ten prices in the list: no long-term data, no error.
   Form->Memo5.SetStrings({"1.1", "1.2", "1.3"});
   Form->CalculateButtonClick();
-  EXPECT_TRUE(LongTermNoData);
+  EXPECT_TRUE(Form->LongTermNoData);
   EXPECT_EQ(Form->Label2.Caption(), "");
 }
 
@@ -304,6 +305,50 @@ TEST_F(Calculator, CommandsAreRefusedWhileACalculationRuns) {
   EXPECT_EQ(Form->ComboBox1.ItemIndex(), 0);
   EXPECT_TRUE(Script.OpenDialogs.empty());
   EXPECT_NE(Form->Label1.Caption(), "");
+}
+
+// Prices of every size the window offers give a prediction a sensible model can give: between
+// the series' lowest and highest price, widened by the series' own range. The chart, the
+// weighing and the levels use the prices as typed.
+TEST_F(Calculator, PricesOfAnySizeGiveAPredictionNearTheSeries) {
+  struct Row {
+    const char* Name;
+    std::vector<std::string> Prices;
+    int DecimalsIndex;  // of DecimalComboBox
+  };
+  const Row Rows[] = {
+      {"EUR/USD", {"1.0842", "1.0847", "1.0839", "1.0851", "1.0858", "1.0855", "1.0862", "1.0869", "1.0866", "1.0874"}, 3},
+      {"USD/JPY", {"151.20", "151.35", "151.10", "151.42", "151.60", "151.55", "151.71", "151.88", "151.80", "152.02"}, 1},
+      {"GOLD", {"2030.5", "2032.1", "2031.4", "2035.0", "2038.2", "2036.9", "2040.3", "2042.8", "2041.7", "2044.6"}, 0},
+      {"index", {"17905", "17912", "17898", "17920", "17931", "17925", "17938", "17944", "17940", "17950"}, 0},
+      {"stock", {"0.0120", "0.0121", "0.0121", "0.0122", "0.0123", "0.0122", "0.0124", "0.0125", "0.0124", "0.0126"}, 3},
+      {"negative", {"-37.63", "-35.20", "-30.12", "-28.70", "-25.50", "-20.10", "-18.40", "-15.80", "-12.30", "-10.01"}, 1},
+      {"through zero", {"0", "0.5", "-0.3", "0.2", "0", "-0.4", "0.1", "0.3", "0", "-0.2"}, 0},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    Type(1, R.Prices);
+    Type(11, R.Prices);
+    Form->DecimalComboBox.SetItemIndex(R.DecimalsIndex);
+    Form->CalculateButtonClick();
+    TVector Prices;
+    for (const std::string& Text : R.Prices) Prices.push_back(StrToFloat(Text));
+    const auto [Low, High] = std::minmax_element(Prices.begin(), Prices.end());
+    const double Range = *High - *Low;
+    for (const TVector* Chart : {&Form->SumSignal, &Form->SumSignal_2}) {
+      ASSERT_EQ(Chart->size(), 11u);
+      EXPECT_TRUE(std::equal(Prices.begin(), Prices.end(), Chart->begin()));
+      EXPECT_GE(Chart->back(), *Low - Range);
+      EXPECT_LE(Chart->back(), *High + Range);
+    }
+    EXPECT_EQ(Form->PredictedPriceShortStaticText.Caption(), Form->PriceText(Form->SumSignal[10]));
+    // The levels lie the stop-loss distance from the newest price as typed.
+    if (Form->BuySell != SignalKind::NoTrade) {
+      const double Distance = 30.0 / Form->PipFactor;
+      const double Level = Form->BuySell == SignalKind::Buy ? Prices.back() - Distance : Prices.back() + Distance;
+      EXPECT_EQ(Form->StopLossShortStaticText.Caption(), Form->PriceText(Level));
+    }
+  }
 }
 
 TEST_F(Calculator, SeededRunsRepeat) {

@@ -48,7 +48,7 @@ TEST_F(LoadCommand, ACsvFillsTheListAndBothSeries) {
   EXPECT_FALSE(Form->Edit(11).Enabled());
   EXPECT_FALSE(Form->LongTermAddEdit.Enabled());
   EXPECT_EQ(Form->Caption(), "Calculate - prices.csv");
-  EXPECT_TRUE(NotCalculated);
+  EXPECT_TRUE(Form->NotCalculated);
   ASSERT_EQ(Script.OpenDialogs.size(), 1u);
   EXPECT_EQ(Script.OpenDialogs[0].Filter,
             "CSV (Metatrader)|*.CSV|XML (TradeStation)|*.XML|TXT (DealBook360)|*.TXT|SAV (Quorvane)|*.SAV|"

@@ -41,7 +41,7 @@ TEST_F(SaveLoad, OneCompleteSeriesIsEnoughAndTheFlagsAreComputedAtSaveTime) {
   EXPECT_EQ(Ini.ReadString("Main", "ShortTermNoData", "?"), "1");
   EXPECT_EQ(Ini.ReadString("Main", "LongTermNoData", "?"), "0");
   EXPECT_EQ(Ini.ReadString("Main", "NotCalculated", "?"), "1");
-  EXPECT_TRUE(ShortTermNoData);
+  EXPECT_TRUE(Form->ShortTermNoData);
   EXPECT_EQ(Form->Caption(), "Calculate - a.SAV");
   ASSERT_EQ(Script.SaveDialogs.size(), 1u);
   EXPECT_EQ(Script.SaveDialogs[0].Filter, "SAV (Quorvane)|*.SAV");
@@ -92,10 +92,9 @@ TEST_F(SaveLoad, SaveThenLoadRestoresTheWindow) {
   Form->CurrencyComboBox.SetItemIndex(13);
   Form->CalculateButtonClick();
   Save("d.SAV");
-  const int Kind = BuySell;
+  const int Kind = Form->BuySell;
   const std::string Probability = Form->Label1.Caption();
 
-  ResetProgramWideValues();
   auto Other = NewWindow();
   Load(*Other, PathOf("d.SAV"));
   for (int i = 1; i <= 20; ++i) EXPECT_EQ(Other->Edit(i).Text(), Form->Edit(i).Text());
@@ -106,11 +105,11 @@ TEST_F(SaveLoad, SaveThenLoadRestoresTheWindow) {
   EXPECT_EQ(Other->MarketComboBox.Text(), "Stocks");
   EXPECT_FALSE(Other->CurrencyComboBox.Visible());
   EXPECT_EQ(Other->CurrencyComboBox.Text(), "GOLD");
-  EXPECT_EQ(BuySell, Kind);
+  EXPECT_EQ(Other->BuySell, Kind);
   EXPECT_EQ(Other->Label1.Caption(), Probability);
   EXPECT_EQ(Other->PredictedPriceLongStaticText.Caption(), Form->PredictedPriceLongStaticText.Caption());
   EXPECT_EQ(Other->StopLossShortStaticText.Caption(), Form->StopLossShortStaticText.Caption());
-  EXPECT_FALSE(NotCalculated);
+  EXPECT_FALSE(Other->NotCalculated);
   for (std::size_t i = 0; i < 11; ++i) {
     EXPECT_NEAR(Other->SumSignal[i], Form->SumSignal[i], 1e-14);  // 15 significant digits
     EXPECT_NEAR(Other->SumSignal_2[i], Form->SumSignal_2[i], 1e-14);
@@ -130,7 +129,7 @@ TEST_F(SaveLoad, AFileWithoutNotCalculatedLeavesTheResultDisplay) {
   Load(*Form, Write("e.SAV", "[main]\nval_1_01=1.2\nBuySell=1\nShortTermNoData=0\nTimeFrame=99\n"));
   EXPECT_EQ(Form->Edit(1).Text(), "1.2");
   EXPECT_EQ(Form->TimeFrameComboBox.Text(), "15 Min");  // outside the list: unchanged
-  EXPECT_TRUE(NotCalculated);
+  EXPECT_TRUE(Form->NotCalculated);
   EXPECT_FALSE(Form->PaintBox1.Visible());
   EXPECT_EQ(Form->Image4.Picture(), TPicture::NoTrade);
 }
@@ -200,4 +199,34 @@ TEST_F(SaveLoad, TheCloseQuestionComesAfterACompletedCalculation) {
   Form->Edit(1).SetText("1.1");
   EXPECT_TRUE(Form->FormClose());
   EXPECT_EQ(Script.Messages.size(), 1u);
+}
+
+TEST_F(SaveLoad, EachWindowKeepsItsOwnSignal) {
+  Fill(*Form, 1, 10);  // rising: Buy
+  Form->CalculateButtonClick();
+
+  auto Other = NewWindow();
+  EXPECT_TRUE(Other->FormClose());
+  EXPECT_TRUE(Script.Messages.empty()) << "a new window starts not calculated";
+  for (int i = 1; i <= 10; ++i) Other->Edit(i).SetText("1.34" + std::to_string(20 - i));  // falling: Sell
+  Other->CalculateButtonClick();
+
+  // The first window's file holds its own results, whatever the other one calculated.
+  Save("mine.SAV");
+  const TIniFile Ini(PathOf("mine.SAV"));
+  EXPECT_EQ(Ini.ReadString("Main", "BuySell", "?"), "0");
+  EXPECT_EQ(Ini.ReadString("Main", "LongTermNoData", "?"), "1");
+  EXPECT_EQ(Ini.ReadString("Main", "NotCalculated", "?"), "0");
+  auto Loaded = NewWindow();
+  Load(*Loaded, PathOf("mine.SAV"));
+  EXPECT_EQ(Loaded->Image4.Picture(), TPicture::Buy);
+  EXPECT_EQ(Other->Image4.Picture(), TPicture::Sell);
+
+  // Closing asks only about the window's own unsaved results.
+  Form->Edit(1).SetText("1.2");
+  EXPECT_TRUE(Form->FormClose());
+  EXPECT_TRUE(Script.Messages.empty());
+  EXPECT_TRUE(Other->FormClose());
+  ASSERT_EQ(Script.Messages.size(), 1u);
+  EXPECT_EQ(Script.Messages[0].Text, "Do you want yo save data?");
 }

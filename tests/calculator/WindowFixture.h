@@ -19,7 +19,6 @@ protected:
     TemporaryFolderTest::SetUp();
     setenv("TMPDIR", Folder.c_str(), 1);  // learning files go here too, so leftovers are seen
     SetRepeatableSeed(2024);
-    ResetProgramWideValues();
     Guard = std::make_unique<TServicesGuard>(Script);
     Form = NewWindow();
   }

@@ -108,7 +108,6 @@ void CalculatorWindowTest::init() {
   FScript = std::make_unique<qv::TScriptedServices>();
   FGuard = std::make_unique<qv::TServicesGuard>(*FScript);
   qv::SetRepeatableSeed(17);
-  qv::ResetProgramWideValues();
   FWindow = std::make_unique<TCalculatorWindow>(FOptions);
   FWindow->show();
 }
@@ -208,12 +207,12 @@ void CalculatorWindowTest::aNewWindowShowsNoResults() {
 }
 
 void CalculatorWindowTest::typingAndChoosingReachTheModel() {
-  qv::NotCalculated = false;
+  FWindow->Model().NotCalculated = false;
   Type("Edit1", "1.5");
   Type("LongTermAddEdit", "2.25");
   QCOMPARE(FWindow->Model().Edit(1).Text(), std::string("1.5"));
   QCOMPARE(FWindow->Model().LongTermAddEdit.Text(), std::string("2.25"));
-  QVERIFY(qv::NotCalculated);  // the model's own reaction to Edit1 ran
+  QVERIFY(FWindow->Model().NotCalculated);  // the model's own reaction to Edit1 ran
 
   // Choosing a market runs the model's reaction, whose result comes back to the view.
   Child<QComboBox>("MarketComboBox")->setCurrentIndex(3);  // Futures
@@ -271,7 +270,7 @@ void CalculatorWindowTest::calculateFillsTheResultDisplays() {
   TypeBothSeries();
   Click("Image12");
   const qv::TfrmNeuralNetExtend& Model = FWindow->Model();
-  QVERIFY(!qv::NotCalculated);
+  QVERIFY(!FWindow->Model().NotCalculated);
   QCOMPARE(FScript->ProcessMessagesCalls, 2 * qv::LearningEpochs);  // once per epoch
   QVERIFY(Child<QProgressBar>("ProgressBar1")->isHidden());
   for (const char* Shown : {"PaintBox1", "PaintBox2", "Image4", "Image5", "Image20", "Image21",
@@ -478,7 +477,7 @@ void CalculatorWindowTest::errorsEndInTheErrorBox() {
   QCOMPARE(FScript->Errors.size(), std::size_t(1));
   QCOMPARE(FScript->Errors[0], std::string("'abc' is not a valid integer value."));
   QVERIFY(Child<QWidget>("PaintBox1")->isHidden());
-  QVERIFY(qv::NotCalculated);
+  QVERIFY(FWindow->Model().NotCalculated);
 }
 
 void CalculatorWindowTest::closingAsksToSaveOnlyAfterACalculation() {
@@ -509,7 +508,7 @@ void CalculatorWindowTest::closingDuringACalculationIsRefused() {
   // The run went on to its end and its results are all there.
   const qv::TfrmNeuralNetExtend& Model = FWindow->Model();
   QVERIFY(!Model.Calculating());
-  QVERIFY(!qv::NotCalculated);
+  QVERIFY(!FWindow->Model().NotCalculated);
   QVERIFY(!Model.Label2.Caption().empty());
   QVERIFY(!Child<QWidget>("PaintBox2")->isHidden());
   QVERIFY(FScript->Messages.empty());  // no close question was asked in the middle

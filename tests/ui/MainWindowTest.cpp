@@ -70,7 +70,6 @@ void MainWindowTest::init() {
   FScript = std::make_unique<qv::TScriptedServices>();
   FGuard = std::make_unique<qv::TServicesGuard>(*FScript);
   qv::SetRepeatableSeed(23);
-  qv::ResetProgramWideValues();
   // As the program starts: the frame, then one calculator window.
   FForm = std::make_unique<TForm1>(FOptions);
   FForm->show();
@@ -254,7 +253,7 @@ void MainWindowTest::errorsOfAMenuCommandEndInTheErrorBox() {
 void MainWindowTest::closingTheFrameDoesNotAsk() {
   TCalculatorWindow* Window = FForm->CalculatorWindows().front();
   Calculate(*Window);
-  QVERIFY(!qv::NotCalculated);  // a calculated window would ask on its own closing
+  QVERIFY(!Window->Model().NotCalculated);  // a calculated window would ask on its own closing
   QPointer<TCalculatorWindow> Watched(Window);
   FForm->Exit1->trigger();
   QVERIFY(!FForm->isVisible());
@@ -275,7 +274,7 @@ void MainWindowTest::closingTheFrameDuringACalculationWaitsForIt() {
   QCOMPARE(SubClosed, std::optional<bool>(false));  // the window itself is refused
   QCOMPARE(Closed, std::optional<bool>(false));     // the frame waits
   // The run finished whole; the window was still there for it.
-  QVERIFY(!qv::NotCalculated);
+  QVERIFY(!Window->Model().NotCalculated);
   QVERIFY(!Watched.isNull());
   QVERIFY(!Window->Model().Label1.Caption().empty());
   // Then the frame closes by itself, without a question.
