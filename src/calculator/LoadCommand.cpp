@@ -1,5 +1,7 @@
 // The window's Load command: the price-source choice, the import of a price export and the
 // restore of a signal data file.
+#include <algorithm>
+
 #include "calculator/NeuralNetExtend.h"
 #include "files/PriceExports.h"
 #include "files/SignalFile.h"
@@ -25,9 +27,18 @@ void TfrmNeuralNetExtend::ShowSignalRecord(const TSignalRecord& R) {
   LongTermAddEdit.SetText(R.LongTermAdd);
 
   SumSignal = R.SumSignal;
-  SumSignal_2 = R.SumSignal_2;
+  // The loaded price list takes the prices the long-term chart was drawn from, never its
+  // prediction or the padding after a shorter series. A file saved before any calculation
+  // holds no chart: its long-term prices are the ones to learn.
   std::vector<std::string> Prices;
-  for (std::size_t i = 0; i + 1 < SumSignal_2.size(); ++i) Prices.push_back(FloatToStr(SumSignal_2[i]));
+  if (const std::size_t Length = ChartSeriesLength(R.SumSignal_2); Length > 0) {
+    SumSignal_2.assign(R.SumSignal_2.begin(), R.SumSignal_2.begin() + static_cast<std::ptrdiff_t>(Length));
+    for (std::size_t i = 0; i + 1 < Length; ++i) Prices.push_back(FloatToStrExact(SumSignal_2[i]));
+  } else {
+    SumSignal_2 = R.SumSignal_2;
+    if (std::none_of(R.LongTermPrices.begin(), R.LongTermPrices.end(), [](const std::string& P) { return P.empty(); }))
+      Prices.assign(R.LongTermPrices.begin(), R.LongTermPrices.end());
+  }
   Memo5.SetStrings(std::move(Prices));
 
   SetChoice(TimeFrameComboBox, R.TimeFrame);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,12 +37,22 @@ struct TSignalRecord {
 /// Writes every key of the record into section "Main", in the order of a file the program
 /// makes, in one replacement of the file; other keys and sections of an existing file stay.
 /// The chart series fill their 11 and 51 slots; slots beyond a shorter series are written as
-/// 0. A refused write raises EIniFileException "Unable to write to %s" and changes nothing.
+/// 0. Numbers are written in the general form with as many digits as read back to the same
+/// value; a text with blanks at an end, or one in double quotes, is written in double quotes,
+/// which every INI reader drops. A refused write raises EIniFileException "Unable to write
+/// to %s" and changes nothing.
 void WriteSignalFile(const std::string& FileName, const TSignalRecord& Record);
+
+/// The length of the chart series kept in the slots of a file: a series of prices and its
+/// prediction (at least 11 values) is written into the first slots and the rest are 0, so it
+/// runs up to the last slot that is not 0. 0 when the slots hold no such series (a window
+/// saved before its first calculation holds only zeros).
+std::size_t ChartSeriesLength(std::span<const double> Slots);
 
 /// Reads a signal data file. A missing key gives its default (empty texts, kinds 0, zeros in
 /// the chart slots, flags false, NotCalculated true); the chart series come back with all
-/// their slots (11 and 51). A file that cannot be read as text raises as an export does.
+/// their slots (11 and 51). A text value in double quotes is read without them. A file that
+/// cannot be read as text raises as an export does.
 TSignalRecord ReadSignalFile(const std::string& FileName);
 
 }  // namespace qv

@@ -157,14 +157,17 @@ double StrToFloatDef(std::string_view Text, double Default) {
   return TryStrToFloat(Text, Value) ? Value : Default;
 }
 
-std::string FloatToStr(double Value) {
+namespace {
+
+// The general number form with Precision significant digits, trailing zeros dropped.
+std::string GeneralForm(double Value, int Precision) {
   if (Value != Value) return "NAN";
   if (Value - Value != 0.0) return Value > 0 ? "INF" : "-INF";
   if (Value == 0.0) return "0";
-  // 15 significant digits, correctly rounded: d.dddddddddddddde[+-]XX
+  // Precision significant digits, correctly rounded: d.ddde[+-]XX
   std::array<char, 64> Buffer{};
   const auto Out = std::to_chars(Buffer.data(), Buffer.data() + Buffer.size(), Value,
-                                 std::chars_format::scientific, 14);
+                                 std::chars_format::scientific, Precision - 1);
   std::string_view Text(Buffer.data(), static_cast<std::size_t>(Out.ptr - Buffer.data()));
   std::string Result;
   if (Text.front() == '-') {
@@ -207,6 +210,20 @@ std::string FloatToStr(double Value) {
   Result += '.';
   Result.append(Digits, static_cast<std::size_t>(E), std::string::npos);
   return Result;
+}
+
+}  // namespace
+
+std::string FloatToStr(double Value) { return GeneralForm(Value, 15); }
+
+std::string FloatToStrExact(double Value) {
+  // 17 significant digits tell every two doubles apart; most values need 15.
+  for (int Precision = 15; Precision < 17; ++Precision) {
+    std::string Text = GeneralForm(Value, Precision);
+    double Back = 0;
+    if (TryStrToFloat(Text, Back) && Back == Value) return Text;
+  }
+  return GeneralForm(Value, 17);
 }
 
 std::string FormatFixed(double Value, int Width, int Precision) {

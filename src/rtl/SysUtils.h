@@ -32,6 +32,9 @@ double StrToFloatDef(std::string_view Text, double Default);
 /// The general number form: at most 15 significant digits, no trailing zeros, "."; the
 /// scientific form ("1.5E20", "1E-5") for very large or very small magnitudes.
 std::string FloatToStr(double Value);
+/// The general number form with the fewest significant digits (15 to 17) that read back to
+/// the same double: FloatToStr's text whenever its 15 digits are enough.
+std::string FloatToStrExact(double Value);
 /// printf's "%W.Pf": Precision decimals, padded on the left with blanks to Width characters.
 /// A value that is not finite raises the floating-point error instead of becoming text.
 std::string FormatFixed(double Value, int Width, int Precision);

@@ -110,13 +110,11 @@ TEST_F(SaveLoad, SaveThenLoadRestoresTheWindow) {
   EXPECT_EQ(Other->PredictedPriceLongStaticText.Caption(), Form->PredictedPriceLongStaticText.Caption());
   EXPECT_EQ(Other->StopLossShortStaticText.Caption(), Form->StopLossShortStaticText.Caption());
   EXPECT_FALSE(Other->NotCalculated);
-  for (std::size_t i = 0; i < 11; ++i) {
-    EXPECT_NEAR(Other->SumSignal[i], Form->SumSignal[i], 1e-14);  // 15 significant digits
-    EXPECT_NEAR(Other->SumSignal_2[i], Form->SumSignal_2[i], 1e-14);
-  }
-  EXPECT_EQ(Other->SumSignal_2.size(), 51u);
-  EXPECT_EQ(Other->Memo5.Count(), 50);
-  EXPECT_EQ(Other->Memo5[20], "0");
+  EXPECT_EQ(Other->SumSignal, Form->SumSignal);
+  EXPECT_EQ(Other->SumSignal_2, Form->SumSignal_2);  // the eleven values, without the padding
+  // The loaded price list holds the long-term prices the chart was drawn from.
+  ASSERT_EQ(Other->Memo5.Count(), 10);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(StrToFloat(Other->Memo5[i]), StrToFloat(Form->Edit(11 + i).Text()));
   EXPECT_TRUE(Other->PaintBox1.Visible());
   EXPECT_TRUE(Other->Image31.Visible());
   EXPECT_EQ(Other->Image4.Picture(), PictureOfKind(Kind));
@@ -229,4 +227,78 @@ TEST_F(SaveLoad, EachWindowKeepsItsOwnSignal) {
   EXPECT_TRUE(Other->FormClose());
   ASSERT_EQ(Script.Messages.size(), 1u);
   EXPECT_EQ(Script.Messages[0].Text, "Do you want yo save data?");
+}
+
+// A file keeps the situation it was saved in: loading it and calculating gives the saved
+// long-term result again, whether the prices were typed or loaded, in files of any version.
+TEST_F(SaveLoad, LoadThenCalculateReproducesTheSavedSituation) {
+  Fill(*Form, 1, 10);
+  const char* Peaks[] = {"1.0931", "1.0946", "1.0912", "1.0921", "1.0894", "1.0902", "1.0871", "1.0879", "1.0853", "1.0829"};
+  for (int i = 0; i < 10; ++i) Form->Edit(11 + i).SetText(Peaks[i]);
+  SetRepeatableSeed(5);
+  Form->CalculateButtonClick();
+  Save("typed.SAV");
+
+  auto Other = NewWindow();
+  Load(*Other, PathOf("typed.SAV"));
+  EXPECT_EQ(Other->ComboBox1.Text(), "From File");
+  EXPECT_EQ(Other->Memo5.Count(), 10);
+  SetRepeatableSeed(5);
+  Other->CalculateButtonClick();
+  EXPECT_EQ(Other->SumSignal_2, Form->SumSignal_2);
+  EXPECT_EQ(Other->Label2.Caption(), Form->Label2.Caption());
+  EXPECT_EQ(Other->PredictedPriceLongStaticText.Caption(), Form->PredictedPriceLongStaticText.Caption());
+  EXPECT_EQ(Other->StopLossLongStaticText.Caption(), Form->StopLossLongStaticText.Caption());
+  EXPECT_EQ(Other->BuySell_2, Form->BuySell_2);
+
+  // A file of an earlier version: 15 digits, a calculation from 20 loaded prices, padding.
+  std::string Old = "[Main]\r\n";
+  for (int i = 1; i <= 10; ++i) Old += "Val_2_" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "=1.2" + std::to_string(i + 10) + "\r\n";
+  for (int i = 0; i < 20; ++i) Old += "SumSignal_2" + std::to_string(i) + "=1.2" + std::to_string(i) + "\r\n";
+  Old += "SumSignal_220=1.23333333333333\r\n";
+  for (int i = 21; i <= 50; ++i) Old += "SumSignal_2" + std::to_string(i) + "=0\r\n";
+  Old += "NotCalculated=0\r\n";
+  auto Earlier = NewWindow();
+  Load(*Earlier, Write("old.SAV", Old));
+  ASSERT_EQ(Earlier->Memo5.Count(), 20);  // the prices; neither the prediction nor the padding
+  EXPECT_EQ(Earlier->Memo5[0], "1.2");
+  EXPECT_EQ(Earlier->Memo5[19], "1.219");
+  EXPECT_EQ(Earlier->SumSignal_2.size(), 21u);
+  EXPECT_EQ(Earlier->SumSignal_2.back(), 1.23333333333333);
+
+  // A window saved before any calculation holds no chart series: its long-term prices are
+  // the ones to learn.
+  auto Fresh = NewWindow();
+  for (int i = 0; i < 10; ++i) Fresh->Edit(11 + i).SetText(Peaks[i]);
+  Script.Files.push_back(PathOf("fresh.SAV"));
+  Fresh->SaveButtonClick();
+  auto Reloaded = NewWindow();
+  Load(*Reloaded, PathOf("fresh.SAV"));
+  ASSERT_EQ(Reloaded->Memo5.Count(), 10);
+  EXPECT_EQ(Reloaded->Memo5[0], "1.0931");
+  EXPECT_EQ(Reloaded->Memo5[9], "1.0829");
+}
+
+// Saving, loading and saving again gives the same bytes, and so does saving one window twice,
+// also for texts padded with blanks (one decimal writes 1.5 as " 1.5").
+TEST_F(SaveLoad, SaveLoadSaveGivesTheSameBytes) {
+  Form->DecimalComboBox.SetItemIndex(0);
+  for (int i = 1; i <= 10; ++i) Form->Edit(i).SetText(FormatFixed(1.1 + i / 10.0, 4, 1));
+  Form->LongTermAddEdit.SetText("1.9 ");
+  Form->CalculateButtonClick();
+  ASSERT_EQ(Form->Edit(1).Text(), " 1.2");
+  Save("first.SAV");
+  const std::string First = Read(PathOf("first.SAV"));
+  Save("first.SAV");
+  Save("first.SAV");
+  EXPECT_EQ(Read(PathOf("first.SAV")), First);
+
+  auto Other = NewWindow();
+  Load(*Other, PathOf("first.SAV"));
+  EXPECT_EQ(Other->Edit(1).Text(), " 1.2");
+  EXPECT_EQ(Other->LongTermAddEdit.Text(), "1.9 ");
+  EXPECT_EQ(Other->PredictedPriceShortStaticText.Caption(), Form->PredictedPriceShortStaticText.Caption());
+  Script.Files.push_back(PathOf("second.SAV"));
+  Other->SaveButtonClick();
+  EXPECT_EQ(Read(PathOf("second.SAV")), First);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "../rtl/TemporaryFolder.h"
 #include "rtl/Exceptions.h"
 
@@ -21,7 +23,7 @@ TSignalRecord FullRecord() {
   R.LongTermAdd = "1,6";
   R.SumSignal = {1.0811, 1.0812, 1.0813, 1.0814, 1.0815, 1.0816, 1.0817, 1.0818, 1.0819, 1.082, 1.0855};
   R.SumSignal_2.assign(LongTermSlots, 0.0);
-  for (int i = 0; i < LongTermSlots; ++i) R.SumSignal_2[static_cast<std::size_t>(i)] = (1200 + i) / 1000.0;
+  for (int i = 0; i < LongTermSlots; ++i) R.SumSignal_2[static_cast<std::size_t>(i)] = 1.2 + i / 1000.0;
   R.TimeFrame = 3;
   R.Market = 2;
   R.Currency = 13;
@@ -95,6 +97,42 @@ TEST_F(SignalFileTest, MissingAndMalformedKeysGiveTheirDefaults) {
   EXPECT_TRUE(R.NotCalculated);
   EXPECT_TRUE(R.LongTermNoData);
   EXPECT_FALSE(R.ShortTermNoData);
+}
+
+TEST_F(SignalFileTest, NumbersReadBackToTheSameValue) {
+  const double Values[] = {1.7976931348623157e308, -1.7976931348623157e308, 1.0 / 3, 0.1 + 0.2, 5e-324,
+                           2.2250738585072014e-308, 1e21, 123456789012345678.0, 1.2 + 7 / 1000.0, -0.0};
+  TSignalRecord R = FullRecord();
+  R.SumSignal_2.assign(std::begin(Values), std::end(Values));
+  WriteSignalFile(PathOf("n.SAV"), R);
+  const TSignalRecord Read = ReadSignalFile(PathOf("n.SAV"));
+  for (std::size_t i = 0; i < std::size(Values); ++i) {
+    SCOPED_TRACE(Values[i]);
+    EXPECT_EQ(Read.SumSignal_2[i], Values[i]);
+  }
+  // Values whose 15 digits read back are written as they always were.
+  const std::string Text = ReadBytes(PathOf("n.SAV"));
+  EXPECT_NE(Text.find("\r\nSumSignal0=1.0811\r\n"), std::string::npos);
+  EXPECT_NE(Text.find("\r\nSumSignal_26=1E21\r\n"), std::string::npos);
+  EXPECT_NE(Text.find("\r\nSumSignal_210=0\r\n"), std::string::npos);
+}
+
+TEST_F(SignalFileTest, TextsReadBackExactlyAndRewriteToTheSameBytes) {
+  const char* Texts[] = {" 1.1", "1.1 ", "\t1.5", "  ", "\"1.2\"", "\"", "\"a", "a\"b\"", "1,3358", "", "Buy 62.43% Sell 37.57%"};
+  for (const char* Text : Texts) {
+    SCOPED_TRACE(std::string("[") + Text + "]");
+    TSignalRecord R = FullRecord();
+    R.ShortTermPrices[0] = Text;
+    R.PredictedPriceLong = Text;
+    WriteSignalFile(PathOf("t.SAV"), R);
+    const std::string Once = ReadBytes(PathOf("t.SAV"));
+    EXPECT_EQ(ReadSignalFile(PathOf("t.SAV")).ShortTermPrices[0], Text);
+    EXPECT_EQ(ReadSignalFile(PathOf("t.SAV")).PredictedPriceLong, Text);
+    WriteSignalFile(PathOf("t.SAV"), R);
+    EXPECT_EQ(ReadBytes(PathOf("t.SAV")), Once);
+  }
+  // A plain text is written as it stands, so that other readers see it unchanged.
+  EXPECT_NE(ReadBytes(PathOf("t.SAV")).find("\r\nShortTermProbability=Buy 26.61% Sell 73.39%\r\n"), std::string::npos);
 }
 
 TEST_F(SignalFileTest, AFileThatIsNoTextIsRefused) {
