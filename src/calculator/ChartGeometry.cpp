@@ -22,8 +22,13 @@ TChartGeometry ChartGeometry(const TVector& V, int W, int H, bool LongTerm) {
   FindMinMax(V, Min, Max);
   double Range = Max - Min;
   if (Range == 0) Range = 1;
+  // A range too wide for a double (-1E308 to 1E308) or too narrow for its inverse (0 to
+  // 1E-310) has no scale: it is drawn like an empty range, every point on the bottom line.
+  const bool Flat = !std::isfinite(Range) || !std::isfinite(1 / Range);
   // Rounded to the nearest integer, halves to the even neighbour.
-  const auto Y = [&](double v) { return H - 10 - static_cast<int>(std::nearbyint((v - Min) * (1 / Range) * (H - 20))); };
+  const auto Y = [&](double v) {
+    return Flat ? H - 10 : H - 10 - static_cast<int>(std::nearbyint((v - Min) * (1 / Range) * (H - 20)));
+  };
   Chart.Start = {10, Y(V[0])};
   for (int i = 1; i <= n - 2; ++i)
     Chart.Segments.push_back({{Step * i + 10, Y(V[static_cast<std::size_t>(i)])}, V[static_cast<std::size_t>(i) - 1] > V[static_cast<std::size_t>(i)]});

@@ -37,7 +37,7 @@ void FindMinMax(const TVector& V, double& Min, double& Max);
 /// The chart of V (the prices, then the prediction) in an area of W x H pixels. The short-term
 /// chart spaces its points by (W - 20) div 10, the long-term one by ((W - 20) div n) - 1. The
 /// prediction is not drawn but takes part in the vertical scale. An empty series gives an
-/// empty chart.
+/// empty chart; a range that a double cannot scale is drawn like an empty range.
 TChartGeometry ChartGeometry(const TVector& V, int W, int H, bool LongTerm);
 
 }  // namespace qv

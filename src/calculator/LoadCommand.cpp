@@ -83,6 +83,12 @@ void TfrmNeuralNetExtend::LoadButtonClick() {
 }
 
 void TfrmNeuralNetExtend::ComboBox1PropertiesChange() {
+  // A running calculation reads the source and the long-term fields: the choice stays.
+  if (Calculating()) {
+    ComboBox1.SetItemIndex(FSourceIndex);
+    return;
+  }
+  FSourceIndex = ComboBox1.ItemIndex();
   const bool Manual = ComboBox1.ItemIndex() == 0;
   for (int i = 11; i <= 20; ++i) Edit(i).SetEnabled(Manual);
   LongTermAddEdit.SetEnabled(Manual);

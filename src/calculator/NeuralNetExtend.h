@@ -151,6 +151,7 @@ private:
   int FClientWidth = BackgroundWidth;
   int FClientHeight = BackgroundHeight;
   bool FCalculating = false;
+  int FSourceIndex = 0;                 // the long-term source last accepted (ComboBox1)
 };
 
 /// Shows a picture of a signal kind; a kind outside 0 to 2 leaves the image unchanged.

@@ -29,7 +29,8 @@ const char* const Usage =
     "         Prices are texts as typed, oldest first, separated by commas; an empty item\n"
     "         is an empty price field. --file loads a CSV, XML, TXT export or a .SAV file\n"
     "         as the Load command does. Stop loss, take profit and decimals default to the\n"
-    "         stored options of the time frame and are stored again, as Calculate does.\n"
+    "         stored options of the time frame (the file's, for a .SAV file) and are stored\n"
+    "         again, as Calculate does; the options given here win over the file.\n"
     "import   loads FILE as the Load command does and prints the loaded prices, then the\n"
     "         ten short-term field texts.\n"
     "\n"
@@ -189,11 +190,19 @@ int Signals(const TArguments& A, TTerminalServices& Terminal) {
     SetRepeatableSeed(Seed);
   }
   TfrmNeuralNetExtend Form(nullptr);
-  if (A.TimeFrame) ChooseTimeFrame(Form, *A.TimeFrame);
-  if (A.Decimals) ChooseDecimals(Form, *A.Decimals);
-  if (A.StopLoss) Form.StopLossEdit.SetText(Pips("--stop-loss", *A.StopLoss));
-  if (A.TakeProfit) Form.TakeProfitEdit.SetText(Pips("--take-profit", *A.TakeProfit));
-  if (A.File && !Load(Form, Terminal, *A.File)) return 1;
+  const auto ChooseOptions = [&] {
+    if (A.TimeFrame) ChooseTimeFrame(Form, *A.TimeFrame);
+    if (A.Decimals) ChooseDecimals(Form, *A.Decimals);
+    if (A.StopLoss) Form.StopLossEdit.SetText(Pips("--stop-loss", *A.StopLoss));
+    if (A.TakeProfit) Form.TakeProfitEdit.SetText(Pips("--take-profit", *A.TakeProfit));
+  };
+  ChooseOptions();  // before the load: an export's prices are written with the chosen decimals
+  if (A.File) {
+    if (!Load(Form, Terminal, *A.File)) return 1;
+    // A signal data file chooses its time frame, whose stored options replace the fields:
+    // what the command line gives wins over them.
+    ChooseOptions();
+  }
   if (A.Short) TypePrices(Form, 1, "--short", *A.Short);
   if (A.Long) TypePrices(Form, 11, "--long", *A.Long);
   if (A.Smooth) Form.CheckBox1.SetChecked(true);

@@ -351,6 +351,33 @@ TEST_F(Calculator, PricesOfAnySizeGiveAPredictionNearTheSeries) {
   }
 }
 
+TEST_F(Calculator, TheSourceCannotChangeWhileACalculationRuns) {
+  Type(1, Rising);
+  Type(11, Rising);
+  Form->Memo5.SetStrings(std::vector<std::string>(20, "0.5"));  // not the prices being learnt
+  bool Tried = false;
+  Script.OnProcessMessages = [&] {
+    if (Tried) return;
+    Tried = true;
+    Script.Files.push_back(Write("other.csv", "a,b,c,d,e,0.5,g\n"));
+    Form->ComboBox1.SetItemIndex(1);  // "From File"
+    EXPECT_EQ(Form->ComboBox1.Text(), "Manual");
+    EXPECT_TRUE(Form->Edit(15).Enabled());
+    EXPECT_TRUE(Form->LongTermAddEdit.Enabled());
+  };
+  Form->CalculateButtonClick();
+  EXPECT_TRUE(Tried);
+  EXPECT_TRUE(Script.OpenDialogs.empty());
+  EXPECT_EQ(Form->Memo5.Count(), 20);
+  EXPECT_EQ(Form->SumSignal_2[9], 1.339);  // learnt from the typed prices
+
+  // Once the run is over the choice works again.
+  Script.Files.clear();
+  Form->ComboBox1.SetItemIndex(1);
+  EXPECT_EQ(Form->ComboBox1.Text(), "Manual");  // the dialog was cancelled
+  EXPECT_EQ(Script.OpenDialogs.size(), 1u);
+}
+
 TEST_F(Calculator, SeededRunsRepeat) {
   std::string First;
   for (int Run = 0; Run < 2; ++Run) {
@@ -395,4 +422,23 @@ TEST(ChartGeometry, FlatFallingAndLongSeries) {
   EXPECT_EQ(L.Segments.front().To.X, 16);
   EXPECT_EQ(L.Segments.back().To.X, 304);
   EXPECT_EQ(ChartGeometry(TVector(11, 1.0), 425, 249, true).Segments[0].To.X, 45);
+}
+
+// Ranges that no double can scale, reachable from a hand-made signal data file, are drawn
+// like an empty range: every point on the bottom line.
+TEST(ChartGeometry, RangesBeyondADoubleAreDrawnFlat) {
+  const TVector Rows[] = {
+      {-1e308, 1e308, 0, 1, 2, 3, 4, 5, 6, 7, 8},
+      {0, 1e-310, 0, 1e-310, 0, 0, 0, 0, 0, 0, 0},
+      {-1.7976931348623157e308, 1.7976931348623157e308, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+  };
+  for (const TVector& V : Rows) {
+    SCOPED_TRACE(V[1]);
+    for (const bool LongTerm : {false, true}) {
+      const TChartGeometry C = ChartGeometry(V, 425, 249, LongTerm);
+      EXPECT_EQ(C.Start.Y, 239);
+      ASSERT_EQ(C.Segments.size(), 9u);
+      for (const auto& S : C.Segments) EXPECT_EQ(S.To.Y, 239);
+    }
+  }
 }

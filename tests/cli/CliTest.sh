@@ -31,6 +31,7 @@ check "too many prices" 2 'at most 10 prices' -- "$CLI" signals --short 1,2,3,4,
 check "unknown command" 2 'Usage:' -- "$CLI" frobnicate
 check "save needs a series" 1 'Please input or load the data before saving file' -- "$CLI" signals --save "$WORK/none.SAV"
 check "save and load again" 0 '^1\.3300,.*,1\.3390$' -- bash -c "'$CLI' signals --short $RISING --seed 2 --save '$WORK/out' >/dev/null && '$CLI' import '$WORK/out.SAV' | tail -n 1"
+check "options win over a signal data file" 0 '"short": \{"signal": "Buy", .*"predicted": "1\.[0-9]{2}", "stopLoss": "1\.24", "takeProfit": "1\.54"' -- bash -c "'$CLI' signals --short $RISING --timeframe 4 --seed 2 --save '$WORK/tf4' >/dev/null && '$CLI' signals --file '$WORK/tf4.SAV' --decimals 2 --stop-loss 10 --take-profit 20 --seed 2 --json"
 if [ -f "$EXAMPLES/EURUSD-M15.csv" ]; then
   check "import an export" 0 '^( ?[0-9.]+,){9} ?[0-9.]+$' -- "$CLI" import "$EXAMPLES/EURUSD-M15.csv"
   check "signals from an export" 0 '^Long term: (Buy|Sell|No trade)$' -- "$CLI" signals --file "$EXAMPLES/EURUSD-M15.csv" --seed 4
