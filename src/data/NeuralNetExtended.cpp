@@ -193,11 +193,9 @@ const TNeuroField& TNeuralNetExtended::MappedField(const TVectorInt& Map, int Ne
 
 void TNeuralNetExtended::ComputeForData(std::span<const double> Inputs) {
   if (static_cast<int>(Inputs.size()) != InputNeuronCount()) throw EInOutDimensionError(SInputNeuronCount);
-  auto& InputLayer = Layers.front()->Neurons;
   TVectorFloat Scaled(Inputs.size());
   for (std::size_t i = 0; i < Inputs.size(); ++i) Scaled[i] = MappedField(InputFieldMap, static_cast<int>(i)).Forward(Inputs[i]);
-  for (std::size_t i = 0; i < Inputs.size(); ++i) InputLayer[i]->NeuronOutput = Scaled[i];
-  Propagate();
+  TNeuralNetBP::Compute(Scaled);
 }
 
 double TNeuralNetExtended::OutputValue(int Index) const {

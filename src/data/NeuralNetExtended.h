@@ -85,6 +85,9 @@ public:
   TVectorInt OutputFieldMap;   // entry i: the field learnt by output neuron i
   TVectorInt InputFieldMap;    // entry i: the field feeding input neuron i
 
+  // Keeps every teaching step of TNeuralNetBP: opts in to its compiled epoch.
+  const std::type_info& StandardStepsClass() const override { return typeid(TNeuralNetExtended); }
+
 protected:
   void DoBeforeTeach() override;
   void DoEpochPassed() override;

@@ -1,10 +1,10 @@
 #include "engine/NeuralBaseComp.h"
 
 #include <cmath>
-#include <cstring>
 #include <typeinfo>
 #include <utility>
 
+#include "engine/BackPropRule.h"
 #include "engine/TeachKernel.h"
 #include "rtl/Random.h"
 #include "rtl/SysUtils.h"
@@ -16,6 +16,11 @@ namespace {
 constexpr const char* SInvalidCast = "Invalid class typecast";
 constexpr const char* SAbstractError = "Abstract Error";
 
+// Sizes beyond any network the system builds: a description asking for more is refused
+// before anything is allocated, instead of exhausting the memory.
+constexpr int MaxNeuronsInLayer = 1'000'000;
+constexpr long long MaxWeights = 1LL << 24;
+
 // Reads an entry of NeuronsInLayer: a non-negative decimal integer and nothing else.
 int ParseNeuronCount(const std::string& Text) {
   if (Text.empty() || Text.size() > 9) throw ENeuronCountError(FormatMessage(SLayerDescription, Text));
@@ -24,6 +29,7 @@ int ParseNeuronCount(const std::string& Text) {
     if (c < '0' || c > '9') throw ENeuronCountError(FormatMessage(SLayerDescription, Text));
     Value = Value * 10 + (c - '0');
   }
+  if (Value > MaxNeuronsInLayer) throw ENeuronCountError(FormatMessage(SLayerDescription, Text));
   return Value;
 }
 
@@ -39,10 +45,7 @@ void TNeuron::RandomizeWeights() {
 void TNeuron::Compute(std::span<const double> Inputs) {
   const std::size_t N = Inputs.size();
   if (Weights.size() < N) throw ERangeError(FormatMessage(SWeightIndex, static_cast<long long>(Weights.size())));
-  const double* W = Weights.data();
-  double Sum = 0;
-  for (std::size_t i = 0; i < N; ++i) Sum = W[i] * Inputs[i] + Sum;
-  NeuronOutput = Sum;
+  NeuronOutput = rule::WeightedSum(Weights.data(), Inputs.data(), N);
 }
 
 double TNeuron::GetWeight(int Index) const {
@@ -66,11 +69,7 @@ void TNeuronBP::Compute(std::span<const double> Inputs) {
   const std::size_t N = Inputs.size();
   if (Weights.size() < N + 1) throw ERangeError(FormatMessage(SWeightIndex, static_cast<long long>(N)));
   if (!TransferFunc) throw EAbstractError(SAbstractError);
-  const double* W = Weights.data();
-  double Sum = 0;
-  for (std::size_t i = 0; i < N; ++i) Sum = W[i] * Inputs[i] + Sum;
-  Sum = W[N] + Sum;
-  NeuronOutput = TransferFunc(Sum);
+  NeuronOutput = TransferFunc(rule::NetInput(Weights.data(), Inputs.data(), N));
 }
 
 double TNeuronBP::GetPrevDeltaWeight(int Index) const {
@@ -293,27 +292,36 @@ void TNeuralNetBP::ResetNetwork() {
 void TNeuralNetBP::InitNetwork() {
   DoBeforeInit();
   if (FNeuronsInLayer->Count() > 0) {
-    // Every entry is checked before any layer is replaced.
+    // Every entry is checked and the whole network is built aside before it replaces the
+    // layers present, so a refused description or a failed allocation leaves them whole.
     TVectorInt Counts;
     Counts.reserve(static_cast<std::size_t>(FNeuronsInLayer->Count()));
-    for (const auto& Entry : FNeuronsInLayer->Items()) Counts.push_back(ParseNeuronCount(Entry));
-    FreeLayers();
-    Layers.resize(Counts.size());
-    Layers[0] = std::make_unique<TLayerBP>(0, Counts[0]);
+    long long Weights = 0;
+    for (const auto& Entry : FNeuronsInLayer->Items()) {
+      Counts.push_back(ParseNeuronCount(Entry));
+      if (Counts.size() > 1) Weights += static_cast<long long>(Counts.back()) * (Counts[Counts.size() - 2] + 1);
+      if (Weights > MaxWeights) throw ENeuronCountError(FormatMessage(SLayerDescription, Entry));
+    }
+    std::vector<std::unique_ptr<TLayer>> Fresh(Counts.size());
+    Fresh[0] = std::make_unique<TLayerBP>(0, Counts[0]);
     for (std::size_t i = 1; i < Counts.size(); ++i) {
-      Layers[i] = std::make_unique<TLayerBP>(static_cast<int>(i), Counts[i]);
-      const int Inputs = Layers[i - 1]->NeuronCount();
-      for (int j = 0; j < Counts[i]; ++j) {
-        auto& N = static_cast<TNeuronBP&>(*Layers[i]->Neurons[static_cast<std::size_t>(j)]);
+      Fresh[i] = std::make_unique<TLayerBP>(static_cast<int>(i), Counts[i]);
+      const int Inputs = Counts[i - 1];
+      for (auto& Neuron : Fresh[i]->Neurons) {
+        auto& N = static_cast<TNeuronBP&>(*Neuron);
         N.SetWeightCount(Inputs + 1);
         N.SetPrevDeltaWeightCount(Inputs + 1);
         N.TransferFunc = TBoundFunction(this, &TNeuralNetBP::Transfer);
         N.DerivativeFunc = TBoundFunction(this, &TNeuralNetBP::TransferDerivative);
-        DoAfterNeuronCreated(static_cast<int>(i), j);
       }
     }
-    TargetOutputs.assign(static_cast<std::size_t>(OutputNeuronCount()), 0.0);
+    TVectorFloat Targets(static_cast<std::size_t>(Counts.back()), 0.0);
+    Layers = std::move(Fresh);
+    TargetOutputs = std::move(Targets);
     ++FStructureVersion;
+    // The handlers see the whole new network; one that raises leaves it built.
+    for (std::size_t i = 1; i < Counts.size(); ++i)
+      for (int j = 0; j < Counts[i]; ++j) DoAfterNeuronCreated(static_cast<int>(i), j);
   }
   DoAfterInit();
 }
@@ -358,11 +366,23 @@ double TNeuralNetBP::OutputValue(int Index) const {
   return Layers.back()->Neurons[static_cast<std::size_t>(Index)]->NeuronOutput;
 }
 
-double TNeuralNetBP::Transfer(double X) const { return 1 / (1 + std::exp(-FAlpha * X)); }
+double TNeuralNetBP::Transfer(double X) const {
+  return rule::Transfer(FAlpha, X, [](double Z) { return std::exp(Z); });
+}
 
-double TNeuralNetBP::TransferDerivative(double Y) const { return FAlpha * Y * (1 - Y); }
+double TNeuralNetBP::TransferDerivative(double Y) const { return rule::TransferDerivative(FAlpha, Y); }
+
+void TNeuralNetBP::CheckLayersBuilt() const {
+  for (std::size_t a = 0; a < Layers.size(); ++a) {
+    bool Whole = Layers[a] != nullptr;
+    if (Whole)
+      for (const auto& N : Layers[a]->Neurons) Whole = Whole && N != nullptr;
+    if (!Whole) throw ENeuronCountError(FormatMessage(SLayerNotBuilt, static_cast<long long>(a)));
+  }
+}
 
 void TNeuralNetBP::Propagate() {
+  CheckLayersBuilt();
   for (std::size_t a = 1; a < Layers.size(); ++a) {
     const auto& Previous = Layers[a - 1]->Neurons;
     FLayerInputs.resize(Previous.size());
@@ -380,19 +400,15 @@ void TNeuralNetBP::Propagate() {
         continue;
       }
       // The neuron's own Compute, inline: its transfer function is this network's Transfer.
-      const double* W = B.Weights.data();
-      double Sum = 0;
-      for (std::size_t i = 0; i < n; ++i) Sum = W[i] * X[i] + Sum;
-      Sum = W[n] + Sum;
-      B.NeuronOutput = Transfer(Sum);
+      B.NeuronOutput = Transfer(rule::NetInput(B.Weights.data(), X, n));
     }
   }
 }
 
 void TNeuralNetBP::Compute(std::span<const double> Inputs) {
   if (static_cast<int>(Inputs.size()) != InputNeuronCount()) throw EInOutDimensionError(SInputNeuronCount);
-  auto& InputLayer = Layers.front()->Neurons;
-  for (std::size_t i = 0; i < Inputs.size(); ++i) InputLayer[i]->NeuronOutput = Inputs[i];
+  CheckLayersBuilt();
+  for (std::size_t i = 0; i < Inputs.size(); ++i) Layers.front()->Neurons[i]->NeuronOutput = Inputs[i];
   Propagate();
 }
 
@@ -449,44 +465,40 @@ void CheckTeachable(const TNeuralNetBP& Net) {
 }
 
 inline TNeuronBP& BP(const std::unique_ptr<TNeuron>& N) { return static_cast<TNeuronBP&>(*N); }
-typedef double TPair __attribute__((vector_size(16)));
 }  // namespace
 
 double TNeuralNetBP::PatternError() const {
-  double Sum = 0;
+  if (Layers.empty()) return 0;  // no output neurons: nothing to add up
+  CheckLayersBuilt();
   const auto& Outputs = Layers.back()->Neurons;
-  for (std::size_t i = 0; i < Outputs.size(); ++i) {
-    const double D = Outputs[i]->NeuronOutput - TargetOutputs[i];
-    Sum = Sum + D * D;
-  }
-  return 0.5 * Sum;
+  if (TargetOutputs.size() < Outputs.size()) throw EInOutDimensionError(SOutputNeuronCount);
+  return rule::PatternError<double>(Outputs.size(),
+                                    [&](std::size_t i) { return Outputs[i]->NeuronOutput - TargetOutputs[i]; });
 }
 
 void TNeuralNetBP::CalcDeltas() {
-  const std::size_t L = Layers.size();
-  for (std::size_t a = L - 1; a >= 1; --a) {
+  CheckLayersBuilt();
+  for (std::size_t a = Layers.size(); a-- > 1;) {
     auto& Neurons = Layers[a]->Neurons;
-    if (a == L - 1) {
+    if (a == Layers.size() - 1) {
       for (std::size_t i = 0; i < Neurons.size(); ++i) {
         TNeuronBP& N = BP(Neurons[i]);
-        N.Delta = (N.NeuronOutput - TargetOutputs[i]) * TransferDerivative(N.NeuronOutput);
+        N.Delta = rule::OutputDelta(FAlpha, N.NeuronOutput, TargetOutputs[i]);
       }
     } else {
       const auto& Next = Layers[a + 1]->Neurons;
       for (std::size_t i = 0; i < Neurons.size(); ++i) {
         TNeuronBP& N = BP(Neurons[i]);
-        double D = 0;
-        for (const auto& J : Next) {
-          const TNeuronBP& NJ = BP(J);
-          D = NJ.Weights[i] * NJ.Delta + D;
-        }
-        N.Delta = TransferDerivative(N.NeuronOutput) * D;
+        N.Delta = rule::HiddenDelta(
+            FAlpha, N.NeuronOutput, Next.size(), [&](std::size_t j) -> const double& { return BP(Next[j]).Weights[i]; },
+            [&](std::size_t j) -> const double& { return BP(Next[j]).Delta; });
       }
     }
   }
 }
 
 void TNeuralNetBP::AdjustWeights() {
+  CheckLayersBuilt();
   const double Eta = FTeachRate;
   const double Mu = FMomentum;
   for (std::size_t a = 1; a < Layers.size(); ++a) {
@@ -494,35 +506,9 @@ void TNeuralNetBP::AdjustWeights() {
     const std::size_t n = Previous.size();
     FLayerInputs.resize(n);
     for (std::size_t k = 0; k < n; ++k) FLayerInputs[k] = Previous[k]->NeuronOutput;
-    const double* X = FLayerInputs.data();
     for (auto& Neuron : Layers[a]->Neurons) {
       TNeuronBP& N = BP(Neuron);
-      double* W = N.Weights.data();
-      double* Prev = N.PrevDeltaWeights.data();
-      const double Step = -Eta * N.Delta;
-      std::size_t j = 0;
-      // Two weights at a time with SSE2 (every x86-64 has it): the same IEEE operations in
-      // the same order for each weight, so the bits do not change.
-      const TPair Step2 = {Step, Step};
-      const TPair Mu2 = {Mu, Mu};
-      for (; j + 2 <= n; j += 2) {
-        TPair Xj, Pj, Wj;
-        std::memcpy(&Xj, X + j, sizeof Xj);
-        std::memcpy(&Pj, Prev + j, sizeof Pj);
-        std::memcpy(&Wj, W + j, sizeof Wj);
-        const TPair D = Xj * Step2 + Pj * Mu2;
-        Wj = Wj + D;
-        std::memcpy(W + j, &Wj, sizeof Wj);
-        std::memcpy(Prev + j, &D, sizeof D);
-      }
-      for (; j < n; ++j) {
-        const double D = X[j] * Step + Prev[j] * Mu;
-        W[j] = W[j] + D;
-        Prev[j] = D;
-      }
-      const double D = Prev[n] * Mu + (-Eta) * N.Delta;  // the bias weight, input 1
-      W[n] = W[n] + D;
-      Prev[n] = D;
+      rule::AdjustRow(N.Weights.data(), N.PrevDeltaWeights.data(), FLayerInputs.data(), n, Eta, Mu, N.Delta);
     }
   }
 }
@@ -573,36 +559,17 @@ void TNeuralNetBP::LoadTargetPattern(int Row) {
   for (std::size_t i = 0; i < TargetOutputs.size(); ++i) TargetOutputs[i] = Pattern[i];
 }
 
-void TNeuralNetBP::ShuffleOrder() {
+void ShufflePatternOrder(TVectorInt& Order, int Count, TRandomStream& Stream) {
   // Fisher-Yates: the same uniform distribution as drawing until an unplaced index comes up.
-  const int N = FPatternCount;
-  PatternOrder.resize(static_cast<std::size_t>(N));
-  for (int i = 0; i < N; ++i) PatternOrder[static_cast<std::size_t>(i)] = i;
-  for (int i = N - 1; i > 0; --i) std::swap(PatternOrder[static_cast<std::size_t>(i)], PatternOrder[static_cast<std::size_t>(RandomInt(i + 1))]);
+  Order.resize(static_cast<std::size_t>(Count < 0 ? 0 : Count));
+  for (int i = 0; i < Count; ++i) Order[static_cast<std::size_t>(i)] = i;
+  for (int i = Count - 1; i > 0; --i)
+    std::swap(Order[static_cast<std::size_t>(i)], Order[static_cast<std::size_t>(Stream.RandomInt(i + 1))]);
 }
 
-bool TNeuralNetBP::KeepsOwnTeachingSteps() const {
-#if defined(__GNUC__) && !defined(__clang__)
-  // GCC turns a bound pointer to a virtual member into the function this object would call.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpedantic"
-#pragma GCC diagnostic ignored "-Wpmf-conversions"
-  const auto Keeps = [this]<auto Method>() {
-    return reinterpret_cast<void*>(this->*Method) == reinterpret_cast<void*>(Method);
-  };
-  return Keeps.template operator()<&TNeuralNetBP::Transfer>() &&
-         Keeps.template operator()<&TNeuralNetBP::TransferDerivative>() &&
-         Keeps.template operator()<&TNeuralNetBP::LoadInputPattern>() &&
-         Keeps.template operator()<&TNeuralNetBP::LoadTargetPattern>() &&
-         Keeps.template operator()<&TNeuralNetBP::Propagate>() &&
-         Keeps.template operator()<&TNeuralNetBP::PatternError>() &&
-         Keeps.template operator()<&TNeuralNetBP::CalcDeltas>() &&
-         Keeps.template operator()<&TNeuralNetBP::AdjustWeights>();
-#pragma GCC diagnostic pop
-#else
-  return typeid(*this) == typeid(TNeuralNetBP);
-#endif
-}
+void TNeuralNetBP::ShuffleOrder() { ShufflePatternOrder(PatternOrder, FPatternCount, ProgramRandomStream()); }
+
+const std::type_info& TNeuralNetBP::StandardStepsClass() const { return typeid(TNeuralNetBP); }
 
 void TNeuralNetBP::Teach() {
   if (FPatternCount < 1) throw Exception(SNoPatterns);
@@ -618,7 +585,7 @@ void TNeuralNetBP::Teach() {
   Randomize();
   PatternOrder.resize(static_cast<std::size_t>(FPatternCount));
   TeachStopped = false;
-  const bool OwnSteps = KeepsOwnTeachingSteps();
+  const bool OwnSteps = typeid(*this) == StandardStepsClass();
   unsigned CheckedVersion = FStructureVersion;
   int CheckedPatterns = FPatternCount;
   while (CurrentEpoch <= FEpochCount) {

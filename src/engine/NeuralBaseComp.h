@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/NeuralBaseTypes.h"
@@ -22,6 +23,11 @@ QV_DECLARE_ERROR(EBPStopCondition, Exception);           // teaching without any
 
 class TLayer;
 class TNeuralNetBP;
+class TRandomStream;
+
+/// Fills Order with a uniformly random permutation of 0 .. Count - 1 drawn from Stream:
+/// the order in which an epoch presents the teaching patterns.
+void ShufflePatternOrder(TVectorInt& Order, int Count, TRandomStream& Stream);
 
 /// A transfer function bound to a neuron: either one of a network's operations, called
 /// through the network's virtual function so that a descendant's version runs, or any
@@ -258,6 +264,15 @@ public:
   TMatrixFloat TestInputPatterns;    // TestPatternCount x InputNeuronCount
   TMatrixFloat TestOutputPatterns;   // TestPatternCount x OutputNeuronCount
 
+  /// Opting in to the compiled teaching epoch. Teach runs an epoch of the calculator's
+  /// shape through a kernel that repeats the arithmetic of TNeuralNetBP's own Transfer,
+  /// TransferDerivative, LoadInputPattern, LoadTargetPattern, Propagate, PatternError,
+  /// CalcDeltas and AdjustWeights, only when the object's class is the one this returns.
+  /// TNeuralNetBP returns itself; a descendant that keeps all those operations as they are
+  /// may return its own class (typeid of itself). The opt-in is not inherited: a class
+  /// below one that opted in takes the steps one by one until it opts in itself.
+  virtual const std::type_info& StandardStepsClass() const;
+
 protected:
   virtual void DoAfterInit();
   virtual void DoAfterNeuronCreated(int LayerIndex, int NeuronIndex);
@@ -269,11 +284,8 @@ protected:
 
   int FTestPatternCount = 0;
 
-private:
-  /// True when this object's class keeps the transfer functions and per-pattern teaching
-  /// steps of TNeuralNetBP, so that Teach may run an epoch through a compiled kernel that
-  /// repeats their arithmetic.
-  bool KeepsOwnTeachingSteps() const;
+  /// Raises ENeuronCountError for a layer slot or a neuron slot that holds nothing.
+  void CheckLayersBuilt() const;
 
 private:
   std::unique_ptr<TStringList> FNeuronsInLayer;

@@ -39,5 +39,7 @@ inline constexpr const char* SNoFields = "Нет полей данных";
 inline constexpr const char* SFieldIndex = "Неправильно указан номер поля %d";
 inline constexpr const char* SNoValues = "Поле не содержит значений";
 inline constexpr const char* SNotTaught = "Сеть не обучена на данных";
+inline constexpr const char* SLayerNotBuilt = "Слой %d не построен";
+inline constexpr const char* SBatchNetwork = "Сеть не подходит для пакетного обучения";
 
 }  // namespace qv

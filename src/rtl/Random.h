@@ -1,10 +1,43 @@
-// The program's uniform pseudo-random generator (one per program, like the platform's).
+// The program's uniform pseudo-random generator (one per program, like the platform's), and
+// the same generator as a value that a caller can own, copy and hand to another thread.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
 namespace qv {
+
+/// One pseudo-random stream: the generator's state together with its reseeding rule.
+/// Copying a stream copies its future: both copies then draw the same numbers.
+class TRandomStream {
+public:
+  /// A uniform double in [0, 1).
+  double Random();
+  /// A uniform integer in [0, N); 0 when N is below 1.
+  int RandomInt(int N);
+  /// Reseeds from a fine clock mixed with a counter, or, in repeatable mode, from the fixed
+  /// seed and the number of reseeds since it was set.
+  void Randomize();
+  /// Seeds the generator directly.
+  void RandSeed(std::uint64_t Seed);
+  /// Repeatable mode with Seed (the generator is seeded with it and the reseed count starts
+  /// at 0); std::nullopt returns to seeding from the clock.
+  void SetRepeatableSeed(std::optional<std::uint64_t> Seed);
+
+  bool operator==(const TRandomStream&) const = default;
+
+private:
+  std::uint64_t Next();
+
+  std::uint64_t FState[4] = {0x9E3779B97F4A7C15ull, 0xBF58476D1CE4E5B9ull, 0x94D049BB133111EBull, 1};
+  std::uint64_t FReseedCount = 0;
+  std::optional<std::uint64_t> FRepeatableSeed;
+};
+
+/// The program-wide stream behind the functions below. Copy it to let other work go on
+/// with the same draws, and assign a stream back to continue from where that work ended.
+/// Used from one thread only.
+TRandomStream& ProgramRandomStream();
 
 /// A uniform double in [0, 1).
 double Random();

@@ -1,0 +1,200 @@
+#include "engine/BatchTeach.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <tuple>
+#include <typeinfo>
+
+#include "engine/BatchGroup.h"
+#include "engine/NeuralBaseComp.h"
+#include "rtl/SysUtils.h"
+
+namespace qv {
+
+namespace {
+
+// Refuses a job that cannot be taught, with the error Teach would raise for it.
+void CheckJob(const TTeachJob& Job) {
+  const int Patterns = static_cast<int>(Job.InputPatterns.size());
+  if (Patterns < 1) throw Exception(SNoPatterns);
+  if (static_cast<int>(Job.OutputPatterns.size()) != Patterns) throw EInOutDimensionError(SOutputVectorDimension);
+  for (const auto& Row : Job.InputPatterns)
+    if (static_cast<int>(Row.size()) != BatchLayerSizes.front()) throw EInOutDimensionError(SInputVectorDimension);
+  for (const auto& Row : Job.OutputPatterns)
+    if (static_cast<int>(Row.size()) != BatchLayerSizes.back()) throw EInOutDimensionError(SOutputVectorDimension);
+  if (!Job.Weights.empty() && static_cast<int>(Job.Weights.size()) != BatchWeightCount)
+    throw ERangeError(FormatMessage(SWeightIndex, static_cast<long long>(Job.Weights.size())));
+  if (!Job.Weights.empty() && !Job.PrevDeltaWeights.empty() && static_cast<int>(Job.PrevDeltaWeights.size()) != BatchWeightCount)
+    throw ERangeError(FormatMessage(SWeightIndex, static_cast<long long>(Job.PrevDeltaWeights.size())));
+}
+
+// The layers of a network the batch teacher can stand in for, or an error.
+void CheckBatchNetwork(const TNeuralNetBP& Net) {
+  if (Net.LayerCount() != static_cast<int>(BatchLayerSizes.size())) throw Exception(SBatchNetwork);
+  for (int a = 0; a < Net.LayerCount(); ++a) {
+    const TLayer& L = Net.Layer(a);
+    if (L.NeuronCount() != BatchLayerSizes[static_cast<std::size_t>(a)]) throw Exception(SBatchNetwork);
+    for (const auto& N : L.Neurons) {
+      if (!N) throw Exception(SBatchNetwork);
+      if (a == 0) continue;
+      const auto* B = dynamic_cast<const TNeuronBP*>(N.get());
+      const std::size_t Weights = static_cast<std::size_t>(BatchLayerSizes[static_cast<std::size_t>(a) - 1]) + 1;
+      if (!B || !B->TransferFunc.IsBoundTo(&Net, &TNeuralNetBP::Transfer) || B->Weights.size() != Weights ||
+          B->PrevDeltaWeights.size() != Weights)
+        throw Exception(SBatchNetwork);
+    }
+  }
+  if (typeid(Net) != Net.StandardStepsClass()) throw Exception(SBatchNetwork);
+}
+
+// Calls Visit(neuron, first weight index) for every neuron beyond the input layer, in the
+// order of the batch teacher's weights.
+template <class TNet, class TVisit>
+void ForEachNeuron(TNet& Net, TVisit&& Visit) {
+  int At = 0;
+  for (int a = 1; a < Net.LayerCount(); ++a)
+    for (int i = 0; i < Net.Layer(a).NeuronCount(); ++i) {
+      auto& N = Net.LayerBP(a).NeuronBP(i);
+      Visit(N, At);
+      At += N.WeightCount();
+    }
+}
+
+}  // namespace
+
+TVectorWidth TBatchTeacher::VectorWidth() const {
+  const std::vector<TVectorWidth> Widths = SupportedVectorWidths();
+  if (FWidth != TVectorWidth::Widest && std::find(Widths.begin(), Widths.end(), FWidth) != Widths.end()) return FWidth;
+  return Widths.back();
+}
+
+std::vector<TTeachResult> TBatchTeacher::Teach(std::span<const TTeachJob> Jobs, std::stop_token Stop) {
+  const TVectorWidth Width = VectorWidth();
+  const int Lanes = LanesOf(Width);
+  std::vector<TTeachResult> Results(Jobs.size());
+  FJobsDone = 0;
+  FEpochsDone = 0;
+
+  // Jobs that share their pattern count and epochs are taught together, in job order.
+  std::map<std::tuple<int, int, int>, std::vector<std::size_t>> Alike;
+  long long Total = 0;
+  for (std::size_t j = 0; j < Jobs.size(); ++j) {
+    try {
+      CheckJob(Jobs[j]);
+    } catch (const Exception&) {
+      Results[j].Status = TTeachStatus::Failed;
+      Results[j].Error = std::current_exception();
+      Results[j].Random = Jobs[j].Random;
+      continue;
+    }
+    const int First = detail::StartEpoch(Jobs[j]);
+    Alike[{static_cast<int>(Jobs[j].InputPatterns.size()), First, Jobs[j].EpochCount}].push_back(j);
+    Total += std::max(0, Jobs[j].EpochCount - First + 1);
+  }
+  FEpochsTotal = Total;
+
+  std::vector<detail::TBatchGroup> Groups;
+  int Refused = static_cast<int>(Jobs.size());
+  for (const auto& [Key, Members] : Alike) {
+    Refused -= static_cast<int>(Members.size());
+    for (std::size_t At = 0; At < Members.size(); At += static_cast<std::size_t>(Lanes)) {
+      detail::TBatchGroup G;
+      std::tie(G.PatternCount, G.FirstEpoch, G.EpochCount) = Key;
+      const std::size_t End = std::min(Members.size(), At + static_cast<std::size_t>(Lanes));
+      for (std::size_t m = At; m < End; ++m) {
+        G.Jobs.push_back(&Jobs[Members[m]]);
+        G.Results.push_back(&Results[Members[m]]);
+      }
+      while (G.Jobs.size() < static_cast<std::size_t>(Lanes)) G.Jobs.push_back(G.Jobs.back());
+      Groups.push_back(std::move(G));
+    }
+  }
+  FJobsDone = Refused;
+  // The longest groups first, so that the threads finish close together.
+  std::stable_sort(Groups.begin(), Groups.end(), [](const detail::TBatchGroup& A, const detail::TBatchGroup& B) {
+    return static_cast<long long>(A.PatternCount) * (A.EpochCount - A.FirstEpoch + 1) >
+           static_cast<long long>(B.PatternCount) * (B.EpochCount - B.FirstEpoch + 1);
+  });
+
+  const detail::TBatchControl Control{Stop, &FEpochsDone};
+  std::atomic<std::size_t> Next{0};
+  std::exception_ptr Failure;
+  std::mutex FailureLock;
+  const auto Work = [&] {
+    for (std::size_t g = Next++; g < Groups.size(); g = Next++) {
+      try {
+        detail::TeachGroup(Width, Groups[g], Control);
+      } catch (...) {  // out of memory: reported once the other threads have finished
+        const std::lock_guard Lock(FailureLock);
+        if (!Failure) Failure = std::current_exception();
+      }
+      FJobsDone.fetch_add(static_cast<int>(Groups[g].Results.size()), std::memory_order_relaxed);
+    }
+  };
+  const unsigned Cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t Threads = std::min<std::size_t>(Groups.size(), FThreadCount > 0 ? static_cast<std::size_t>(FThreadCount) : Cores);
+  {
+    std::vector<std::jthread> Workers;
+    for (std::size_t t = 1; t < Threads; ++t) Workers.emplace_back(Work);
+    Work();
+  }
+  if (Failure) std::rethrow_exception(Failure);
+  return Results;
+}
+
+TTeachJob TeachJobOf(const TNeuralNetBP& Net, const TRandomStream& Stream) {
+  CheckBatchNetwork(Net);
+  if (Net.PatternCount() < 1) throw Exception(SNoPatterns);
+  TTeachJob Job;
+  const auto Rows = static_cast<std::ptrdiff_t>(Net.PatternCount());
+  Job.InputPatterns.assign(Net.InputPatterns.begin(), Net.InputPatterns.begin() + Rows);
+  Job.OutputPatterns.assign(Net.OutputPatterns.begin(), Net.OutputPatterns.begin() + Rows);
+  Job.EpochCount = Net.EpochCount();
+  Job.TeachRate = Net.TeachRate();
+  Job.Momentum = Net.Momentum();
+  Job.Alpha = Net.Alpha();
+  Job.IdentThreshold = Net.IdentThreshold;
+  Job.Random = Stream;
+  if (Net.ContinueTeach()) {
+    Job.Weights.reserve(BatchWeightCount);
+    Job.PrevDeltaWeights.reserve(BatchWeightCount);
+    ForEachNeuron(Net, [&](const TNeuronBP& N, int) {
+      Job.Weights.insert(Job.Weights.end(), N.Weights.begin(), N.Weights.end());
+      Job.PrevDeltaWeights.insert(Job.PrevDeltaWeights.end(), N.PrevDeltaWeights.begin(), N.PrevDeltaWeights.end());
+    });
+    Job.FirstEpoch = Net.CurrentEpoch;
+  }
+  return Job;
+}
+
+void ApplyTeachResult(const TTeachResult& Result, TNeuralNetBP& Net) {
+  CheckBatchNetwork(Net);
+  if (static_cast<int>(Result.Weights.size()) == BatchWeightCount) {
+    ForEachNeuron(Net, [&](TNeuronBP& N, int At) {
+      const auto From = static_cast<std::ptrdiff_t>(At), To = From + N.WeightCount();
+      std::copy(Result.Weights.begin() + From, Result.Weights.begin() + To, N.Weights.begin());
+      std::copy(Result.PrevDeltaWeights.begin() + From, Result.PrevDeltaWeights.begin() + To, N.PrevDeltaWeights.begin());
+    });
+    int k = 0;
+    for (int a = 0; a < Net.LayerCount(); ++a)
+      for (auto& N : Net.Layer(a).Neurons) {
+        N->NeuronOutput = Result.Outputs[static_cast<std::size_t>(k)];
+        if (a > 0) static_cast<TNeuronBP&>(*N).Delta = Result.Deltas[static_cast<std::size_t>(k - BatchLayerSizes[0])];
+        ++k;
+      }
+    if (Result.TargetOutputs.size() == Net.TargetOutputs.size()) Net.TargetOutputs = Result.TargetOutputs;
+    Net.PatternOrder = Result.PatternOrder;
+    Net.CurrentEpoch = Result.CurrentEpoch;
+    Net.EpochMaxTeachError = Result.EpochMaxTeachError;
+    Net.EpochMidTeachError = Result.EpochMidTeachError;
+    Net.TeachErrorSum = Result.TeachErrorSum;
+    Net.TeachIdentified = Result.TeachIdentified;
+    Net.TeachStopped = false;
+  }
+  if (Result.Error) std::rethrow_exception(Result.Error);
+  if (Result.Status == TTeachStatus::Taught && Net.TestPatternCount() > 0) Net.TestNetwork();
+}
+
+}  // namespace qv
