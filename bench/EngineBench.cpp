@@ -1,12 +1,17 @@
 // Teaching a 4-4-4-1 network for 10 000 epochs, as each pipeline of the calculator does:
 // 6 patterns (short term, typed prices) and 46 patterns (long term, 50 loaded prices).
-// Reports pattern presentations per second. With Debian's libfann-dev present, the same
-// network is taught by FANN's double-precision library side by side.
+// BM_Teach teaches one network; BM_BatchTeach/<patterns>/<threads> teaches 64 such jobs
+// with the batch teacher on each vector unit this processor has (the unit in the label).
+// Every benchmark counts pattern presentations per second in items_per_second. With
+// Debian's libfann-dev present, the same network is taught by FANN's double-precision
+// library side by side.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "engine/BatchTeach.h"
 #include "engine/NeuralBaseComp.h"
 #include "rtl/Random.h"
 
@@ -56,6 +61,47 @@ void BM_Teach(benchmark::State& State) {
   benchmark::DoNotOptimize(Epoch);
 }
 BENCHMARK(BM_Teach)->Arg(6)->Arg(46)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// 64 jobs of the same windows, each with its own seed; Arg 2 is the thread count.
+void BM_BatchTeach(benchmark::State& State, TVectorWidth Width) {
+  const int Patterns = static_cast<int>(State.range(0));
+  constexpr int Jobs = 64;
+  std::vector<TTeachJob> Batch(Jobs);
+  const auto Rows = Windows(Patterns);
+  for (int j = 0; j < Jobs; ++j) {
+    TTeachJob& Job = Batch[static_cast<std::size_t>(j)];
+    for (const auto& Row : Rows) {
+      Job.InputPatterns.push_back(std::vector<double>(Row.begin(), Row.begin() + 4));
+      Job.OutputPatterns.push_back({Row[4]});
+    }
+    Job.EpochCount = Epochs;
+    Job.Random.SetRepeatableSeed(42 + static_cast<std::uint64_t>(j));
+  }
+  TBatchTeacher Teacher;
+  Teacher.SetVectorWidth(Width);
+  Teacher.SetThreadCount(static_cast<int>(State.range(1)));
+  for (auto _ : State) benchmark::DoNotOptimize(Teacher.Teach(Batch));
+  State.SetLabel(VectorWidthName(Teacher.VectorWidth()));
+  State.SetItemsProcessed(State.iterations() * static_cast<int64_t>(Epochs) * Patterns * Jobs);
+  State.counters["ns_per_presentation"] = benchmark::Counter(
+      static_cast<double>(State.iterations()) * Epochs * Patterns * Jobs,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
+}
+
+// One registration per vector unit of this processor, the widest under the plain name.
+const bool BatchRegistered = [] {
+  const std::vector<TVectorWidth> Widths = SupportedVectorWidths();
+  for (TVectorWidth Width : Widths) {
+    const std::string Name = Width == Widths.back() ? "BM_BatchTeach" : std::string("BM_BatchTeach_") + VectorWidthName(Width);
+    benchmark::RegisterBenchmark(Name.c_str(), BM_BatchTeach, Width)
+        ->ArgsProduct({{6, 46}, {1, 2}})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
+  }
+  return true;
+}();
 
 #ifdef QUORVANE_HAVE_FANN
 void BM_FannTeach(benchmark::State& State) {

@@ -130,12 +130,19 @@ QV_INLINE R LaneExp(const R& X) {
     constexpr int N = R::Count;
     // Arguments that need care (large, NaN) take the scalar steps lane by lane; the two
     // agree to the bit wherever the result is normal.
-    const I Inside = (X.V <= ExpFastLimit) & (X.V >= -ExpFastLimit);
-    bool AllInside = true;
-    for (int l = 0; l < N; ++l) AllInside = AllInside && Inside[l] != 0;
-    if (!AllInside) [[unlikely]] {
+    // Lanes are gathered through memory: inserting them one by one into a register
+    // would chain every lane's move behind the previous one.
+    const I Outside = ~((X.V <= ExpFastLimit) & (X.V >= -ExpFastLimit));
+    alignas(64) std::int64_t Lanes[N];
+    __builtin_memcpy(Lanes, &Outside, sizeof Lanes);
+    std::int64_t Any = 0;
+    for (int l = 0; l < N; ++l) Any |= Lanes[l];
+    if (Any != 0) [[unlikely]] {
+      alignas(64) double Values[N];
+      __builtin_memcpy(Values, &X.V, sizeof Values);
+      for (int l = 0; l < N; ++l) Values[l] = ScalarLaneExp(Values[l]);
       R Out;
-      for (int l = 0; l < N; ++l) Out.Set(l, ScalarLaneExp(X[l]));
+      __builtin_memcpy(&Out.V, Values, sizeof Values);
       return Out;
     }
     R Kd = X * ExpInvLn2N + ExpShift;
@@ -143,12 +150,16 @@ QV_INLINE R LaneExp(const R& X) {
     Kd = Kd - ExpShift;
     const R Reduced = (X - Kd * ExpLn2HiN) - Kd * ExpLn2LoN;
     const R P = ExpTaylor(Reduced);
-    R Hi, Lo;
+    __builtin_memcpy(Lanes, &K, sizeof Lanes);
+    alignas(64) double His[N], Los[N];
     for (int l = 0; l < N; ++l) {
-      const TExpEntry& T = ExpTable[K[l] & 63];
-      Hi.Set(l, T.Hi);
-      Lo.Set(l, T.Lo);
+      const TExpEntry& T = ExpTable[Lanes[l] & 63];
+      His[l] = T.Hi;
+      Los[l] = T.Lo;
     }
+    R Hi, Lo;
+    __builtin_memcpy(&Hi.V, His, sizeof His);
+    __builtin_memcpy(&Lo.V, Los, sizeof Los);
     const R Scale{__builtin_bit_cast(typename R::TVector, ((K >> 6) + 1023) << 52)};
     return (Hi + (Hi * P + Lo)) * Scale;
   }

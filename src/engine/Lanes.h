@@ -25,8 +25,10 @@ QV_LANE_VECTORS(8);
 QV_LANE_VECTORS(16);
 #undef QV_LANE_VECTORS
 
+// Aligned for the widest vector moves whatever alignment the compiler gives the vector type
+// (GCC reports less than its own code assumes).
 template <int N>
-struct TLanes {
+struct alignas(N * sizeof(double) < 64 ? N * sizeof(double) : 64) TLanes {
   static constexpr int Count = N;
   using TVector = typename TLaneVectors<N>::TVector;
   using TIntVector = typename TLaneVectors<N>::TIntVector;

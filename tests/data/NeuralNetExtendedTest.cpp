@@ -387,3 +387,10 @@ TEST_F(Extended, AFieldCountMismatchAsksBeforeReplacingTheFields) {
     EXPECT_EQ(Net.Fields(3).ValueCount(), 6);
   }
 }
+
+TEST_F(Extended, ComputeForDataWithoutLayersComputesNothing) {
+  TNeuralNetExtended Net(nullptr);
+  Net.ResetNetwork();
+  Net.ComputeForData(TVectorFloat{});
+  EXPECT_EQ(Net.LayerCount(), 0);
+}

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
+#include "../ErrorMessage.h"
 #include "engine/NeuralBaseComp.h"
 
 using namespace qv;
@@ -229,4 +231,63 @@ TEST(NetworkBP, ResetNetworkFiresInitEventsOnlyForANonEmptyList) {
   EXPECT_EQ(Counts.BeforeInit, 1);
   EXPECT_EQ(Net.InputNeuronCount(), 0);
   EXPECT_EQ(Net.OutputNeuronCount(), 0);
+}
+
+TEST(NetworkBP, AFailedRebuildLeavesNoEmptySlots) {
+  // A handler that raises while the network is rebuilt, and a description too large to
+  // build: either way every layer and neuron slot holds something and Compute works.
+  struct TCase {
+    const char* Name;
+    int Count;
+    bool Raise;
+  };
+  for (const TCase& C : {TCase{"raising handler", 3, true}, TCase{"20 000 000 neurons", 20'000'000, false}}) {
+    SCOPED_TRACE(C.Name);
+    TNeuralNetBP Net(nullptr);
+    Net.ResetNetwork();
+    for (int Size : {4, 4, 4, 1}) Net.AddLayer(Size);
+    if (C.Raise) Net.OnAfterNeuronCreated = [](TObject*) { throw Exception("handler"); };
+    EXPECT_THROW(Net.AddLayer(C.Count), Exception);
+    Net.OnAfterNeuronCreated = nullptr;
+    for (int a = 0; a < Net.LayerCount(); ++a)
+      for (const auto& N : Net.Layer(a).Neurons) EXPECT_NE(N, nullptr);
+    Net.Compute(TVectorFloat{0.1, 0.2, 0.3, 0.4});
+    EXPECT_EQ(Net.OutputValue(0), 0.5);  // all weights 0
+  }
+}
+
+TEST(NetworkBP, EmptySlotsAreRefusedWithAnEngineError) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TNeuralNetBP&)> Change;
+    std::string Message;
+  };
+  const std::vector<TCase> Cases = {
+      {"a layer slot added", [](TNeuralNetBP& Net) { Net.SetLayerCount(5); }, FormatMessage(SLayerNotBuilt, 4)},
+      {"neuron slots added", [](TNeuralNetBP& Net) { Net.Layer(2).SetNeuronCount(6); }, FormatMessage(SLayerNotBuilt, 2)},
+      {"input slots added", [](TNeuralNetBP& Net) { Net.Layer(0).SetNeuronCount(6); }, FormatMessage(SLayerNotBuilt, 0)},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TNeuralNetBP Net(nullptr);
+    Net.ResetNetwork();
+    for (int Size : {4, 4, 4, 1}) Net.AddLayer(Size);
+    C.Change(Net);
+    TVectorFloat In(static_cast<std::size_t>(Net.InputNeuronCount()), 0.5);
+    EXPECT_EQ(test::MessageOf([&] { Net.Compute(In); }), C.Message);
+    EXPECT_EQ(test::MessageOf([&] { Net.Propagate(); }), C.Message);
+    EXPECT_EQ(test::MessageOf([&] { Net.CalcDeltas(); }), C.Message);
+    EXPECT_EQ(test::MessageOf([&] { Net.AdjustWeights(); }), C.Message);
+  }
+}
+
+TEST(NetworkBP, ANetworkWithoutLayersComputesNothing) {
+  TNeuralNetBP Net(nullptr);
+  Net.ResetNetwork();
+  EXPECT_EQ(Net.PatternError(), 0);
+  Net.CalcDeltas();
+  Net.AdjustWeights();
+  Net.Compute(TVectorFloat{});
+  EXPECT_EQ(Net.LayerCount(), 0);
+  EXPECT_THROW(Net.Compute(TVectorFloat{1}), EInOutDimensionError);
 }

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "../ErrorMessage.h"
+#include "engine/BatchTeach.h"
+#include "engine/LaneExp.h"
+#include "engine/NeuralBaseComp.h"
+#include "rtl/Random.h"
+
+using namespace qv;
+
+namespace {
+
+// Sliding windows of a price series in the calculator's neuron scale (Sigmoid, Alpha 0.01).
+struct TPatternSet {
+  const char* Name;
+  int Patterns;
+  double Start, Step, Wave;
+};
+
+constexpr TPatternSet PatternSets[] = {
+    {"FX rising", 6, 1.0842, 0.0004, 0.0011},
+    {"FX 46 loaded", 46, 1.3358, -0.0002, 0.0025},
+    {"JPY", 6, 151.2, 0.15, 0.4},
+};
+
+void Fill(const TPatternSet& Set, TMatrixFloat& In, TMatrixFloat& Out) {
+  const auto Scaled = [&](int k) {
+    const double Price = Set.Start + Set.Step * k + Set.Wave * std::sin(1.3 * k);
+    return 1 / (1 + std::exp(-0.01 * Price));
+  };
+  In.clear();
+  Out.clear();
+  for (int p = 0; p < Set.Patterns; ++p) {
+    In.push_back({Scaled(p), Scaled(p + 1), Scaled(p + 2), Scaled(p + 3)});
+    Out.push_back({Scaled(p + 4)});
+  }
+}
+
+// A calculator-shaped network holding the patterns of Set.
+std::unique_ptr<TNeuralNetBP> Network(const TPatternSet& Set, int Epochs) {
+  auto Net = std::make_unique<TNeuralNetBP>(nullptr);
+  Net->ResetNetwork();
+  for (int Size : BatchLayerSizes) Net->AddLayer(Size);
+  TMatrixFloat In, Out;
+  Fill(Set, In, Out);
+  for (std::size_t p = 0; p < In.size(); ++p) Net->AddPattern(In[p], Out[p]);
+  Net->SetEpochCount(Epochs);
+  return Net;
+}
+
+TTeachJob Job(const TPatternSet& Set, int Epochs, std::uint64_t Seed) {
+  TTeachJob J;
+  Fill(Set, J.InputPatterns, J.OutputPatterns);
+  J.EpochCount = Epochs;
+  J.Random.SetRepeatableSeed(Seed);
+  return J;
+}
+
+// The weights of a network in the batch teacher's order.
+TVectorFloat WeightsOf(const TNeuralNetBP& Net) {
+  TVectorFloat W;
+  for (int a = 1; a < Net.LayerCount(); ++a)
+    for (int i = 0; i < Net.Layer(a).NeuronCount(); ++i) {
+      const auto& N = Net.LayerBP(a).NeuronBP(i).Weights;
+      W.insert(W.end(), N.begin(), N.end());
+    }
+  return W;
+}
+
+struct BatchTeaching : ::testing::Test {
+  void TearDown() override { SetRepeatableSeed(std::nullopt); }
+};
+
+}  // namespace
+
+TEST_F(BatchTeaching, AJobBuiltFromANetworkAgreesWithItsTeach) {
+  // The only difference allowed is the exponential, which moves no weight by 1e-9 in
+  // 10 000 epochs; the job's stream ends where the program's stream ends after Teach.
+  for (const auto& Set : PatternSets)
+    for (std::uint64_t Seed : {1u, 77u, 2024u}) {
+      SCOPED_TRACE(std::string(Set.Name) + ", seed " + std::to_string(Seed));
+      auto Net = Network(Set, 10000);
+      SetRepeatableSeed(Seed);
+      const TTeachJob J = TeachJobOf(*Net, ProgramRandomStream());
+      Net->Teach();
+
+      TBatchTeacher Teacher;
+      const auto Results = Teacher.Teach(std::span(&J, 1));
+      ASSERT_EQ(Results[0].Status, TTeachStatus::Taught);
+      const TVectorFloat Taught = WeightsOf(*Net);
+      ASSERT_EQ(Results[0].Weights.size(), Taught.size());
+      for (std::size_t k = 0; k < Taught.size(); ++k) EXPECT_NEAR(Results[0].Weights[k], Taught[k], 1e-9) << "weight " << k;
+      EXPECT_EQ(Results[0].PatternOrder, Net->PatternOrder);
+      EXPECT_EQ(Results[0].CurrentEpoch, Net->CurrentEpoch);
+      EXPECT_NEAR(Results[0].EpochMidTeachError, Net->EpochMidTeachError, 1e-12);
+      EXPECT_TRUE(Results[0].Random == ProgramRandomStream());
+
+      // Written back, the network predicts with the batch's weights.
+      const TVectorFloat Probe{0.5027, 0.5028, 0.5029, 0.503};
+      Net->Compute(Probe);
+      const double Own = Net->OutputValue(0);
+      ApplyTeachResult(Results[0], *Net);
+      EXPECT_EQ(WeightsOf(*Net), Results[0].Weights);
+      EXPECT_EQ(Net->CurrentEpoch, 10001);
+      Net->Compute(Probe);
+      EXPECT_NEAR(Net->OutputValue(0), Own, 1e-9);
+    }
+}
+
+TEST_F(BatchTeaching, AContinuedNetworkGoesOnFromItsWeightsAndEpoch) {
+  auto Net = Network(PatternSets[0], 300);
+  SetRepeatableSeed(5);
+  Net->Teach();
+  Net->SetContinueTeach(true);
+  Net->SetEpochCount(700);
+  const TTeachJob J = TeachJobOf(*Net, ProgramRandomStream());
+  EXPECT_EQ(J.Weights, WeightsOf(*Net));
+  EXPECT_EQ(J.FirstEpoch, 301);
+  Net->Teach();
+  const auto Result = TBatchTeacher().Teach(std::span(&J, 1))[0];
+  const TVectorFloat Taught = WeightsOf(*Net);
+  for (std::size_t k = 0; k < Taught.size(); ++k) EXPECT_NEAR(Result.Weights[k], Taught[k], 1e-9);
+  EXPECT_EQ(Result.CurrentEpoch, 701);
+}
+
+TEST_F(BatchTeaching, AJobGivesTheSameBitsAloneInAnyBatchOnEveryWidthAndThreadCount) {
+  // Mixed pattern counts and epoch limits; 21 jobs fill no width exactly.
+  std::vector<TTeachJob> Jobs;
+  for (int j = 0; j < 21; ++j) {
+    Jobs.push_back(Job(PatternSets[static_cast<std::size_t>(j) % 3], 300 + 100 * (j % 2), 1000 + static_cast<std::uint64_t>(j)));
+    Jobs.back().TeachRate = 0.1 + 0.01 * (j % 4);
+  }
+  Jobs[4].Weights.assign(BatchWeightCount, 0.25);  // given weights among drawn ones
+  TBatchTeacher Teacher;
+  std::vector<TTeachResult> Alone;
+  for (const auto& J : Jobs) Alone.push_back(Teacher.Teach(std::span(&J, 1))[0]);
+  for (TVectorWidth Width : SupportedVectorWidths())
+    for (int Threads : {1, 2}) {
+      SCOPED_TRACE(std::string(VectorWidthName(Width)) + ", " + std::to_string(Threads) + " threads");
+      Teacher.SetVectorWidth(Width);
+      Teacher.SetThreadCount(Threads);
+      EXPECT_EQ(Teacher.VectorWidth(), Width);
+      const auto Batch = Teacher.Teach(Jobs);
+      EXPECT_EQ(Teacher.JobsDone(), 21);
+      EXPECT_EQ(Teacher.EpochsDone(), Teacher.EpochsTotal());
+      for (std::size_t j = 0; j < Jobs.size(); ++j) {
+        EXPECT_EQ(Batch[j].Status, TTeachStatus::Taught);
+        EXPECT_EQ(Batch[j].Weights, Alone[j].Weights) << "job " << j;
+        EXPECT_EQ(Batch[j].PrevDeltaWeights, Alone[j].PrevDeltaWeights) << "job " << j;
+        EXPECT_EQ(Batch[j].Outputs, Alone[j].Outputs) << "job " << j;
+        EXPECT_EQ(Batch[j].TeachErrorSum, Alone[j].TeachErrorSum) << "job " << j;
+        EXPECT_TRUE(Batch[j].Random == Alone[j].Random) << "job " << j;
+      }
+    }
+  // The seed decides: another seed, other weights.
+  TTeachJob Other = Jobs[0];
+  Other.Random.SetRepeatableSeed(999);
+  EXPECT_NE(Teacher.Teach(std::span(&Other, 1))[0].Weights, Alone[0].Weights);
+}
+
+TEST_F(BatchTeaching, AFailingJobFailsAloneWithTheErrorTeachRaises) {
+  std::vector<TTeachJob> Jobs(5, Job(PatternSets[0], 50, 3));
+  Jobs[1].OutputPatterns[2][0] = std::nan("");
+  Jobs[2].InputPatterns.clear();
+  Jobs[2].OutputPatterns.clear();
+  Jobs[3].InputPatterns[0].pop_back();
+  Jobs[4].Weights.assign(10, 0.5);
+  const auto Results = TBatchTeacher().Teach(Jobs);
+  const auto Good = TBatchTeacher().Teach(std::span(&Jobs[0], 1))[0];
+  EXPECT_EQ(Results[0].Status, TTeachStatus::Taught);
+  EXPECT_EQ(Results[0].Weights, Good.Weights);
+  struct TCase {
+    std::size_t Job;
+    std::string Message;
+    int Epoch;
+  };
+  for (const TCase& C : {TCase{1, "", 1}, TCase{2, SNoPatterns, 0}, TCase{3, SInputVectorDimension, 0},
+                         TCase{4, FormatMessage(SWeightIndex, 10), 0}}) {
+    SCOPED_TRACE("job " + std::to_string(C.Job));
+    const TTeachResult& R = Results[C.Job];
+    EXPECT_EQ(R.Status, TTeachStatus::Failed);
+    ASSERT_TRUE(R.Error);
+    if (C.Job == 1) EXPECT_THROW(std::rethrow_exception(R.Error), EInvalidOp);
+    else EXPECT_EQ(test::MessageOf([&] { std::rethrow_exception(R.Error); }), C.Message);
+    EXPECT_EQ(R.CurrentEpoch, C.Epoch);
+  }
+}
+
+TEST_F(BatchTeaching, AStopRequestCancelsEveryJobSoon) {
+  std::vector<TTeachJob> Jobs(40, Job(PatternSets[1], 1'000'000, 8));
+  TBatchTeacher Teacher;
+  std::stop_source Stop;
+  std::thread Canceller([&] {
+    while (Teacher.EpochsDone() == 0) std::this_thread::yield();
+    Stop.request_stop();
+  });
+  const auto Results = Teacher.Teach(Jobs, Stop.get_token());
+  Canceller.join();
+  for (const auto& R : Results) {
+    EXPECT_EQ(R.Status, TTeachStatus::Cancelled);
+    EXPECT_LT(R.CurrentEpoch, 1'000'000);
+  }
+  EXPECT_LT(Teacher.EpochsDone(), Teacher.EpochsTotal());
+  EXPECT_EQ(Teacher.JobsDone(), 40);
+}
+
+TEST_F(BatchTeaching, ANetworkOfAnotherShapeOrClassIsRefused) {
+  auto Small = std::make_unique<TNeuralNetBP>(nullptr);
+  Small->ResetNetwork();
+  for (int Size : {4, 4, 1}) Small->AddLayer(Size);
+  Small->AddPattern(TVectorFloat{1, 2, 3, 4}, TVectorFloat{0.5});
+  EXPECT_EQ(test::MessageOf([&] { TeachJobOf(*Small, ProgramRandomStream()); }), SBatchNetwork);
+
+  struct TOwnTransfer : TNeuralNetBP {
+    using TNeuralNetBP::TNeuralNetBP;
+    double Transfer(double X) const override { return X; }
+  };
+  TOwnTransfer Own(nullptr);
+  Own.ResetNetwork();
+  for (int Size : BatchLayerSizes) Own.AddLayer(Size);
+  Own.AddPattern(TVectorFloat{1, 2, 3, 4}, TVectorFloat{0.5});
+  EXPECT_EQ(test::MessageOf([&] { TeachJobOf(Own, ProgramRandomStream()); }), SBatchNetwork);
+}
+
+TEST(LaneExp, StaysWithinAUnitInTheLastPlaceOfTheCLibraryAndGivesTheSameBitsInEveryLane) {
+  const double Inf = std::numeric_limits<double>::infinity();
+  std::vector<double> X{0, -0.0, 1, -1, 1e-300, -1e-18, 0.5, 2.5, -7.25, 100, -100, 703.9, -703.9, 704.5,
+                        -704.5, 709.7, 709.79, 710, -720, -745, -745.2, -800, Inf, -Inf};
+  for (int i = 0; i < 20000; ++i) X.push_back(-30 + 60.0 * i / 20000 + 1e-7 * i);
+  int Differ = 0;
+  for (double x : X) {
+    SCOPED_TRACE(x);
+    const double Lane = LaneExp(x), C = std::exp(x);
+    if (std::isinf(C) || C == 0) EXPECT_EQ(Lane, C);
+    else EXPECT_LE(std::fabs(Lane - C), std::fabs(std::nextafter(C, Inf) - C) * (C < 0x1p-1022 ? 1 : 1.0000001));
+    Differ += Lane != C;
+  }
+  EXPECT_LT(Differ, static_cast<int>(X.size()) / 100);  // nearly always the same bits
+  EXPECT_TRUE(std::isnan(LaneExp(std::nan(""))));
+
+  // Lanes take the same steps: a vector of arguments, some far out, gives each lane's bits.
+  for (std::size_t At = 0; At + 4 <= X.size(); At += 3) {
+    TLanes<4> V;
+    for (int l = 0; l < 4; ++l) V.Set(l, X[At + static_cast<std::size_t>(l)]);
+    const TLanes<4> E = LaneExp(V);
+    for (int l = 0; l < 4; ++l) ASSERT_EQ(std::bit_cast<std::uint64_t>(E[l]), std::bit_cast<std::uint64_t>(LaneExp(V[l])));
+  }
+}
