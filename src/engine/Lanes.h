@@ -26,9 +26,9 @@ QV_LANE_VECTORS(16);
 #undef QV_LANE_VECTORS
 
 // Aligned for the widest vector moves whatever alignment the compiler gives the vector type
-// (GCC reports less than its own code assumes).
+// (GCC reports less than its own code assumes, Clang more).
 template <int N>
-struct alignas(N * sizeof(double) < 64 ? N * sizeof(double) : 64) TLanes {
+struct alignas(alignof(typename TLaneVectors<N>::TVector) < 64 ? 64 : alignof(typename TLaneVectors<N>::TVector)) TLanes {
   static constexpr int Count = N;
   using TVector = typename TLaneVectors<N>::TVector;
   using TIntVector = typename TLaneVectors<N>::TIntVector;
@@ -56,7 +56,7 @@ template <int N> QV_INLINE TLanes<N> operator/(const TLanes<N>& A, double B) { r
 
 /// Lane by lane: A where Take holds (all bits set), B elsewhere.
 template <int N>
-QV_INLINE TLanes<N> Select(typename TLanes<N>::TIntVector Take, const TLanes<N>& A, const TLanes<N>& B) {
+QV_INLINE TLanes<N> Select(const typename TLanes<N>::TIntVector& Take, const TLanes<N>& A, const TLanes<N>& B) {
   using I = typename TLanes<N>::TIntVector;
   return {__builtin_bit_cast(typename TLanes<N>::TVector, (__builtin_bit_cast(I, A.V) & Take) | (__builtin_bit_cast(I, B.V) & ~Take))};
 }
