@@ -160,7 +160,10 @@ QV_INLINE R LaneExp(const R& X) {
     R Hi, Lo;
     __builtin_memcpy(&Hi.V, His, sizeof His);
     __builtin_memcpy(&Lo.V, Los, sizeof Los);
-    const R Scale{__builtin_bit_cast(typename R::TVector, ((K >> 6) + 1023) << 52)};
+    // 2^(k >> 6) from a logical shift (AVX2 has no arithmetic one for 64-bit lanes):
+    // k + 1023 * 64 is positive here, and its 64th part is (k >> 6) + 1023.
+    using U = typename TLaneVectors<N>::TUnsignedVector;
+    const R Scale{__builtin_bit_cast(typename R::TVector, (__builtin_bit_cast(U, K + 1023 * 64) >> 6) << 52)};
     return (Hi + (Hi * P + Lo)) * Scale;
   }
 }

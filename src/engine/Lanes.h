@@ -18,6 +18,7 @@ template <int N> struct TLaneVectors;
   template <> struct TLaneVectors<N> {                                                \
     typedef double TVector __attribute__((vector_size(N * sizeof(double))));          \
     typedef std::int64_t TIntVector __attribute__((vector_size(N * sizeof(double)))); \
+    typedef std::uint64_t TUnsignedVector __attribute__((vector_size(N * sizeof(double)))); \
   }
 QV_LANE_VECTORS(2);
 QV_LANE_VECTORS(4);
