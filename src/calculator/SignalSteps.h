@@ -1,7 +1,7 @@
 // The steps of a signal that need no control: plain functions of a price series and the
-// settings. The calculator window calls them for each of its two series, and a walk-forward
-// backtest calls the same functions for every bar, so both compute a signal in exactly the
-// same way.
+// settings. The calculator window calls them for each of its two series; a walk-forward
+// backtest calling the same functions for every bar computes its signals in exactly the
+// window's way.
 #pragma once
 
 #include <array>

@@ -85,6 +85,7 @@ private slots:
   void errorsEndInTheErrorBox();
   void closingAsksToSaveOnlyAfterACalculation();
   void closingDuringACalculationIsRefused();
+  void theSourceChoiceStaysDuringACalculation();
 
 private:
   void Type(const char* Name, const QString& Text);
@@ -512,6 +513,22 @@ void CalculatorWindowTest::closingDuringACalculationIsRefused() {
   QVERIFY(!Model.Label2.Caption().empty());
   QVERIFY(!Child<QWidget>("PaintBox2")->isHidden());
   QVERIFY(FScript->Messages.empty());  // no close question was asked in the middle
+}
+
+void CalculatorWindowTest::theSourceChoiceStaysDuringACalculation() {
+  TypeBothSeries();
+  auto* Source = Child<QComboBox>("ComboBox1");
+  std::optional<int> Shown;
+  FScript->OnProcessMessages = [&] {
+    if (FScript->ProcessMessagesCalls != 5000) return;
+    Source->setCurrentIndex(1);  // "From File", chosen in the middle of the run
+    Shown = Source->currentIndex();
+  };
+  Click("Image12");
+  QCOMPARE(Shown, std::optional<int>(0));
+  QCOMPARE(FWindow->Model().ComboBox1.ItemIndex(), 0);
+  QVERIFY(Child<QLineEdit>("Edit15")->isEnabled());
+  QVERIFY(FScript->OpenDialogs.empty());
 }
 
 QV_UI_TEST(CalculatorWindowTest);
