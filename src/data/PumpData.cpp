@@ -180,7 +180,7 @@ void TNeuroDataSource::ReadRow(std::string_view Line, TVectorFloat& Buffer) {
   const std::size_t Count = std::min(Items.size(), Buffer.size());
   for (std::size_t k = 0; k < Count; ++k) {
     double Number = 0;
-    if (!TryStrToFloat(Items[k], Number)) throw EConvertError(FormatMessage(SNotNumber, Items[k]));
+    if (!TryStrToFloat(Items[k], Number)) throw EConvertError(FormatMessage(SNotNumber, MessageExcerpt(Items[k])));
     Buffer[k] = Number;
   }
 }

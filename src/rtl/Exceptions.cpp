@@ -38,6 +38,18 @@ std::string FormatMessage(std::string_view Pattern, std::string_view Value) {
   return FormatMessage(Pattern, {Value});
 }
 
+std::string MessageExcerpt(std::string_view Text) {
+  constexpr std::size_t Whole = 64;  // quoted whole up to this length
+  constexpr std::size_t Start = 40;  // how much of a longer text is quoted
+  if (Text.size() <= Whole) return std::string(Text);
+  std::size_t Cut = Start;
+  // Not inside a UTF-8 sequence: back up over at most three continuation bytes.
+  for (int i = 0; i < 3 && (static_cast<unsigned char>(Text[Cut]) & 0xC0) == 0x80; ++i) --Cut;
+  std::string Result(Text.substr(0, Cut));
+  Result += FormatMessage("... (%d characters)", static_cast<long long>(Text.size()));
+  return Result;
+}
+
 void RaiseFloatError(double Value, bool DivisionByZero) {
   if (std::isnan(Value)) throw EInvalidOp("Invalid floating point operation");
   if (DivisionByZero) throw EZeroDivide("Floating point division by zero");

@@ -47,6 +47,11 @@ std::string FormatMessage(std::string_view Pattern, long long Value);
 /// The pattern with its first "%s" replaced by a text.
 std::string FormatMessage(std::string_view Pattern, std::string_view Value);
 
+/// A text from a file as an error message quotes it: whole up to 64 characters, a longer one
+/// by its first 40 characters, "..." and its length ("1.08420000... (10485760 characters)"),
+/// so that a huge field cannot make a huge message.
+std::string MessageExcerpt(std::string_view Text);
+
 /// Raises the floating-point error that fits a value that is not finite: an infinity
 /// raises EOverflow (or EZeroDivide when DivisionByZero), a NaN EInvalidOp.
 [[noreturn]] void RaiseFloatError(double Value, bool DivisionByZero = false);

@@ -1,18 +1,25 @@
 #include "rtl/IniFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <numeric>
+#include <thread>
 #include <vector>
 
 #include "rtl/Exceptions.h"
+#include "rtl/SignalCleanup.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TextFiles.h"
 
@@ -57,6 +64,17 @@ bool SameText(std::string_view A, std::string_view B) {
   for (std::size_t i = 0; i < A.size(); ++i)
     if (LowerAscii(A[i]) != LowerAscii(B[i])) return false;
   return true;
+}
+
+// Orders texts without regard to ASCII case: below 0, 0 or above 0.
+int CompareText(std::string_view A, std::string_view B) {
+  const std::size_t Common = std::min(A.size(), B.size());
+  for (std::size_t i = 0; i < Common; ++i) {
+    const auto a = static_cast<unsigned char>(LowerAscii(A[i]));
+    const auto b = static_cast<unsigned char>(LowerAscii(B[i]));
+    if (a != b) return a < b ? -1 : 1;
+  }
+  return A.size() == B.size() ? 0 : (A.size() < B.size() ? -1 : 1);
 }
 
 // A text that stays on one line: a line break inside it would split the entry in two.
@@ -128,14 +146,6 @@ TLocation Locate(std::string_view Text, const std::vector<TLine>& Lines, std::st
   return Result;
 }
 
-// The file's content, or nothing when it is missing or cannot be read.
-std::string ReadContents(const std::string& FileName) {
-  std::string Contents;
-  TryReadFileBytes(FileName, Contents);
-  return Contents;
-}
-
-
 // The content with Ident of Section set to Value.
 std::string ChangeValue(const std::string& Text, std::string_view Section, std::string_view Ident,
                         const std::string& Value) {
@@ -179,14 +189,107 @@ std::string ChangeValue(const std::string& Text, std::string_view Section, std::
 // a file read-only here, and the program must not overwrite it behind their back.
 bool NoWriteBits(mode_t Mode) { return (Mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
 
-// A name in Folder that no file has yet, created exclusively with the default mode.
-int CreateSibling(const std::string& Folder, const std::string& Name, std::string& Path) {
+std::atomic<bool> WritesSynced{true};
+
+constexpr auto LockPatience = std::chrono::seconds(10);  // how long a write waits for another
+
+// The lock that serialises the replacements of one file between programs: flock on
+// ".NAME.lock" beside it. The holder removes that file before letting go, so no lock file
+// stays behind; a waiter that then gets the lock of a removed file tries again on the new one.
+class TReplaceLock {
+public:
+  TReplaceLock(const std::string& Folder, const std::string& Name) : FPath(Folder + "." + Name + ".lock") {
+    const auto Deadline = std::chrono::steady_clock::now() + LockPatience;
+    auto Pause = std::chrono::milliseconds(1);
+    while (!TryLock()) {
+      if (FHandle == -2 || std::chrono::steady_clock::now() >= Deadline) {
+        FHandle = -1;
+        return;
+      }
+      std::this_thread::sleep_for(Pause);
+      Pause = std::min(Pause * 2, std::chrono::milliseconds(20));
+    }
+  }
+  ~TReplaceLock() {
+    if (FHandle < 0) return;
+    ::unlink(FPath.c_str());
+    ::close(FHandle);
+  }
+  TReplaceLock(const TReplaceLock&) = delete;
+  TReplaceLock& operator=(const TReplaceLock&) = delete;
+
+  bool Held() const { return FHandle >= 0; }
+
+private:
+  // True when the lock is held; FHandle -2 when it can never be had (the file cannot be made).
+  bool TryLock() {
+    // Never through a link, never a pipe or device: O_NOFOLLOW, O_NONBLOCK and a regular file.
+    const int Handle = ::open(FPath.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    struct stat Own {};
+    if (Handle < 0 || ::fstat(Handle, &Own) != 0 || !S_ISREG(Own.st_mode)) {
+      if (Handle >= 0) ::close(Handle);
+      FHandle = -2;
+      return false;
+    }
+    if (::flock(Handle, LOCK_EX | LOCK_NB) != 0) {
+      ::close(Handle);
+      FHandle = -1;
+      return false;
+    }
+    struct stat Now {};
+    if (::lstat(FPath.c_str(), &Now) != 0 || Now.st_dev != Own.st_dev || Now.st_ino != Own.st_ino) {
+      ::close(Handle);  // removed by the holder before us: take the next one
+      FHandle = -1;
+      return false;
+    }
+    FHandle = Handle;
+    return true;
+  }
+
+  std::string FPath;
+  int FHandle = -1;
+};
+
+// The process number in a temporary copy's name ".NAME.<pid>-<n>.tmp", or 0 when Entry is no
+// such name.
+pid_t CopyOwner(std::string_view Entry, std::string_view Name) {
+  const std::string Prefix = "." + std::string(Name) + ".";
+  if (!Entry.starts_with(Prefix) || !Entry.ends_with(".tmp")) return 0;
+  Entry = Entry.substr(Prefix.size(), Entry.size() - Prefix.size() - 4);
+  const std::size_t Dash = Entry.find('-');
+  if (Dash == 0 || Dash == std::string_view::npos || Dash + 1 == Entry.size()) return 0;
+  const auto Digits = [](std::string_view Text) { return std::all_of(Text.begin(), Text.end(), [](char c) { return c >= '0' && c <= '9'; }); };
+  if (!Digits(Entry.substr(0, Dash)) || !Digits(Entry.substr(Dash + 1)) || Dash > 9) return 0;
+  return static_cast<pid_t>(std::stol(std::string(Entry.substr(0, Dash))));
+}
+
+// Removes the temporary copies of Name that programs killed between writing and renaming left
+// in Folder: only our own regular files, only of processes that no longer exist.
+void RemoveLeftCopies(const std::string& Folder, const std::string& Name) {
+  DIR* Listing = ::opendir(Folder.c_str());
+  if (Listing == nullptr) return;
+  const uid_t User = ::geteuid();
+  while (const dirent* Entry = ::readdir(Listing)) {
+    const pid_t Owner = CopyOwner(Entry->d_name, Name);
+    if (Owner <= 0 || Owner == ::getpid() || ::kill(Owner, 0) == 0 || errno != ESRCH) continue;
+    const std::string Path = Folder + Entry->d_name;
+    struct stat Info {};
+    if (::lstat(Path.c_str(), &Info) == 0 && S_ISREG(Info.st_mode) && Info.st_uid == User) ::unlink(Path.c_str());
+  }
+  ::closedir(Listing);
+}
+
+// A name in Folder that no file has yet, created exclusively with the default mode and owned
+// so that it goes away on every path out, signals included.
+int CreateSibling(const std::string& Folder, const std::string& Name, TTemporaryFile& Copy) {
   static std::atomic<unsigned> Counter{0};
   const auto Clock = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
   for (int Attempt = 0; Attempt < 100; ++Attempt) {
-    Path = Folder + "." + Name + "." + IntToStr(::getpid()) + "-" +
-           IntToStr(static_cast<long long>((Clock + Counter++) % 1000000007ull)) + ".tmp";
+    const std::string Path = Folder + "." + Name + "." + IntToStr(::getpid()) + "-" +
+                             IntToStr(static_cast<long long>((Clock + Counter++) % 1000000007ull)) + ".tmp";
+    const TSignalsHeld Held;
     const int Handle = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (Handle >= 0) Copy = TTemporaryFile(Path);
     if (Handle >= 0 || errno != EEXIST) return Handle;
   }
   errno = EEXIST;
@@ -201,6 +304,18 @@ void SyncFolder(const std::string& Folder) {
   ::close(Handle);
 }
 
+// Whether a link may be followed, by the rule of the kernel's protected_symlinks: in a folder
+// that everybody may write to and that has the sticky bit (/tmp), only a link of the user or
+// of the folder's owner; anyone can plant a link there to a file of someone else.
+bool MayFollow(const std::string& LinkName, const struct stat& Link) {
+  std::string Folder = ExtractFilePath(LinkName);
+  if (Folder.empty()) Folder = "./";
+  struct stat Info {};
+  if (::stat(Folder.c_str(), &Info) != 0) return false;
+  const bool Shared = (Info.st_mode & S_ISVTX) != 0 && (Info.st_mode & S_IWOTH) != 0;
+  return !Shared || Link.st_uid == ::geteuid() || Link.st_uid == Info.st_uid;
+}
+
 // Replaces the file by the result of Change applied to its content (empty when the file is
 // missing); the old content stays on failure.
 void ReplaceContents(const std::string& FileName, const std::function<std::string(const std::string&)>& Change) {
@@ -209,31 +324,48 @@ void ReplaceContents(const std::string& FileName, const std::function<std::strin
     const std::filesystem::path Full = std::filesystem::absolute(FileName, Error).lexically_normal();
     throw EIniFileException(FormatMessage(SUnableToWrite, Error ? FileName : Full.string()));
   };
-  // The file itself (through a link, its target) is replaced; it must be a plain file that
-  // may be written and read, since what is not changed has to be kept.
+  // Through a link, its target is replaced (a dangling link is replaced itself).
   std::string Target = FileName;
-  struct stat Old {};
-  const bool Exists = ::stat(FileName.c_str(), &Old) == 0;
-  if (!Exists && errno != ENOENT) Refuse();
-  if (Exists) {
-    if (!S_ISREG(Old.st_mode) || NoWriteBits(Old.st_mode) || ::access(FileName.c_str(), W_OK) != 0) Refuse();
+  struct stat Link {};
+  if (::lstat(FileName.c_str(), &Link) == 0 && S_ISLNK(Link.st_mode)) {
+    if (!MayFollow(FileName, Link)) Refuse();
     if (char* Real = ::realpath(FileName.c_str(), nullptr)) {
       Target = Real;
       std::free(Real);
+    } else if (errno != ENOENT) {
+      Refuse();
     }
   }
   std::string Folder = ExtractFilePath(Target);
   if (Folder.empty()) Folder = "./";
+  const std::string Name = ExtractFileName(Target);
   struct stat FolderInfo {};
-  if (::stat(Folder.c_str(), &FolderInfo) != 0 || !S_ISDIR(FolderInfo.st_mode) ||
+  if (Name.empty() || ::stat(Folder.c_str(), &FolderInfo) != 0 || !S_ISDIR(FolderInfo.st_mode) ||
       NoWriteBits(FolderInfo.st_mode) || ::access(Folder.c_str(), W_OK | X_OK) != 0)
     Refuse();
+
+  // From reading the content to renaming the new one over it, no other program replaces it.
+  const TReplaceLock Lock(Folder, Name);
+  if (!Lock.Held()) Refuse();
+  RemoveLeftCopies(Folder, Name);
+
+  // The file itself must be a plain file that may be written and read, since what is not
+  // changed has to be kept; opened without following a link that appeared meanwhile.
   std::string Text;
-  if (Exists && TryReadFileBytes(Target, Text) != 0) Refuse();
+  struct stat Old {};
+  const int Reading = ::open(Target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const bool Exists = Reading >= 0;
+  if (!Exists && errno != ENOENT) Refuse();
+  if (Exists) {
+    const bool Readable = ::fstat(Reading, &Old) == 0 && S_ISREG(Old.st_mode) && !NoWriteBits(Old.st_mode) &&
+                          ::access(Target.c_str(), W_OK) == 0 && ReadHandleBytes(Reading, Text) == 0;
+    ::close(Reading);
+    if (!Readable) Refuse();
+  }
   const std::string NewText = Change(Text);
 
-  std::string TempPath;
-  const int Handle = CreateSibling(Folder, ExtractFileName(Target), TempPath);
+  TTemporaryFile Copy;
+  const int Handle = CreateSibling(Folder, Name, Copy);
   if (Handle < 0) Refuse();
   bool Written = WriteFileBytes(Handle, NewText) == 0;
   if (Written && Exists) {
@@ -242,45 +374,146 @@ void ReplaceContents(const std::string& FileName, const std::function<std::strin
     if (::fchown(Handle, Old.st_uid, Old.st_gid) != 0) { /* not ours to give away: keep ours */ }
     Written = ::fchmod(Handle, Old.st_mode & 07777) == 0;
   }
-  Written = Written && ::fsync(Handle) == 0;
+  const bool Synced = WritesSynced.load(std::memory_order_relaxed);
+  Written = Written && (!Synced || ::fsync(Handle) == 0);
   Written = ::close(Handle) == 0 && Written;
-  if (!Written || ::rename(TempPath.c_str(), Target.c_str()) != 0) {
-    ::unlink(TempPath.c_str());
-    Refuse();
-  }
-  SyncFolder(Folder);
+  if (!Written || ::rename(Copy.Path().c_str(), Target.c_str()) != 0) Refuse();  // the copy goes with Copy
+  Copy.Release();  // it is the file now
+  if (Synced) SyncFolder(Folder);
 }
+
+// A section header of the file and the key lines under it.
+struct TRawSection {
+  std::size_t NameBegin, NameLength;
+  std::size_t First, Last;  // its key lines in the list of all key lines
+};
 
 }  // namespace
 
-std::string TIniFile::ReadString(std::string_view Section, std::string_view Ident,
-                                 std::string_view Default) const {
-  const std::string Text = ReadContents(FFileName);
-  const TLocation Where = Locate(Text, ScanLines(Text, ContentStart(Text)), TrimView(Section), TrimView(Ident));
-  if (!Where.KeyFound) return std::string(Default);
-  return std::string(Where.Value.substr(0, MaxValueLength));
+// ---------------------------------------------------------------------------------------
+// TIniSnapshot
+
+TIniSnapshot::TIniSnapshot(std::string Text) : FText(std::move(Text)) {
+  const std::string_view All(FText);
+  const std::vector<TLine> Lines = ScanLines(All, ContentStart(All));
+  std::vector<TRawSection> Raw;
+  std::vector<TEntry> Entries;
+  const auto SpanOf = [&All](std::string_view Piece) {
+    return TSpan{static_cast<std::size_t>(Piece.data() - All.data()), Piece.size()};
+  };
+  for (const TLine& L : Lines) {
+    const std::string_view Line = All.substr(L.Begin, L.End - L.Begin);
+    std::string_view Name;
+    if (IsSectionHeader(Line, Name)) {
+      const TSpan Span = Name.empty() ? TSpan{L.Begin, 0} : SpanOf(Name);
+      Raw.push_back({Span.Begin, Span.Length, Entries.size(), Entries.size()});
+      continue;
+    }
+    if (Raw.empty()) continue;  // before any section: never found
+    const std::size_t Equals = Line.find('=');
+    if (Equals == std::string_view::npos) continue;
+    const std::string_view Key = TrimView(Line.substr(0, Equals));
+    const std::string_view Value = TrimView(Line.substr(Equals + 1));
+    Entries.push_back({Key.empty() ? TSpan{L.Begin, 0} : SpanOf(Key), Value.empty() ? TSpan{L.Begin, 0} : SpanOf(Value)});
+    Raw.back().Last = Entries.size();
+  }
+  // Only the first header of a name is ever found, and in it only the first line of a key.
+  const auto NameOf = [&All](const TRawSection& S) { return All.substr(S.NameBegin, S.NameLength); };
+  std::stable_sort(Raw.begin(), Raw.end(), [&](const TRawSection& A, const TRawSection& B) { return CompareText(NameOf(A), NameOf(B)) < 0; });
+  for (std::size_t i = 0; i < Raw.size(); ++i) {
+    if (i > 0 && CompareText(NameOf(Raw[i - 1]), NameOf(Raw[i])) == 0) continue;
+    TSection Section{{Raw[i].NameBegin, Raw[i].NameLength}, FEntries.size(), 0};
+    FEntries.insert(FEntries.end(), Entries.begin() + static_cast<std::ptrdiff_t>(Raw[i].First),
+                    Entries.begin() + static_cast<std::ptrdiff_t>(Raw[i].Last));
+    const auto Begin = FEntries.begin() + static_cast<std::ptrdiff_t>(Section.First);
+    std::stable_sort(Begin, FEntries.end(), [this](const TEntry& A, const TEntry& B) { return CompareText(this->Text(A.Key), this->Text(B.Key)) < 0; });
+    const auto End = std::unique(Begin, FEntries.end(), [this](const TEntry& A, const TEntry& B) { return CompareText(this->Text(A.Key), this->Text(B.Key)) == 0; });
+    FEntries.erase(End, FEntries.end());
+    Section.Last = FEntries.size();
+    FSections.push_back(Section);
+  }
+  FEntries.shrink_to_fit();
 }
 
-int TIniFile::ReadInteger(std::string_view Section, std::string_view Ident, int Default) const {
+TIniSnapshot TIniSnapshot::Read(const std::string& FileName, int& Error) {
+  std::string Text;
+  Error = TryReadFileBytes(FileName, Text);
+  return TIniSnapshot(std::move(Text));
+}
+
+const TIniSnapshot::TSection* TIniSnapshot::FindSection(std::string_view Section) const {
+  Section = TrimView(Section);
+  const auto Found = std::lower_bound(FSections.begin(), FSections.end(), Section,
+                                      [this](const TSection& S, std::string_view Name) { return CompareText(Text(S.Name), Name) < 0; });
+  return Found != FSections.end() && CompareText(Text(Found->Name), Section) == 0 ? &*Found : nullptr;
+}
+
+const TIniSnapshot::TEntry* TIniSnapshot::Find(std::string_view Section, std::string_view Ident) const {
+  const TSection* S = FindSection(Section);
+  if (S == nullptr) return nullptr;
+  Ident = TrimView(Ident);
+  const auto Begin = FEntries.begin() + static_cast<std::ptrdiff_t>(S->First);
+  const auto End = FEntries.begin() + static_cast<std::ptrdiff_t>(S->Last);
+  const auto Found = std::lower_bound(Begin, End, Ident, [this](const TEntry& E, std::string_view Key) { return CompareText(Text(E.Key), Key) < 0; });
+  return Found != End && CompareText(Text(Found->Key), Ident) == 0 ? &*Found : nullptr;
+}
+
+std::string TIniSnapshot::ReadString(std::string_view Section, std::string_view Ident, std::string_view Default) const {
+  const TEntry* E = Find(Section, Ident);
+  return E == nullptr ? std::string(Default) : std::string(Text(E->Value).substr(0, MaxValueLength));
+}
+
+int TIniSnapshot::ReadInteger(std::string_view Section, std::string_view Ident, int Default) const {
   return StrToIntDef(ReadString(Section, Ident, ""), Default);
 }
 
-bool TIniFile::ReadBool(std::string_view Section, std::string_view Ident, bool Default) const {
+bool TIniSnapshot::ReadBool(std::string_view Section, std::string_view Ident, bool Default) const {
   return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
 }
 
-double TIniFile::ReadFloat(std::string_view Section, std::string_view Ident, double Default) const {
+double TIniSnapshot::ReadFloat(std::string_view Section, std::string_view Ident, double Default) const {
   return StrToFloatDef(ReadString(Section, Ident, ""), Default);
 }
 
-bool TIniFile::SectionExists(std::string_view Section) const {
-  const std::string Text = ReadContents(FFileName);
-  return Locate(Text, ScanLines(Text, ContentStart(Text)), TrimView(Section), {}).SectionFound;
+bool TIniSnapshot::SectionExists(std::string_view Section) const { return FindSection(Section) != nullptr; }
+
+bool TIniSnapshot::ValueExists(std::string_view Section, std::string_view Ident) const {
+  return Find(Section, Ident) != nullptr;
 }
 
+void SetIniWritesSynced(bool Synced) { WritesSynced.store(Synced, std::memory_order_relaxed); }
+
+// ---------------------------------------------------------------------------------------
+// TIniFile
+
+namespace {
+// The file as it is now; a file that is missing or cannot be read is empty.
+TIniSnapshot Current(const std::string& FileName) {
+  int Error = 0;
+  return TIniSnapshot::Read(FileName, Error);
+}
+}  // namespace
+
+std::string TIniFile::ReadString(std::string_view Section, std::string_view Ident, std::string_view Default) const {
+  return Current(FFileName).ReadString(Section, Ident, Default);
+}
+
+int TIniFile::ReadInteger(std::string_view Section, std::string_view Ident, int Default) const {
+  return Current(FFileName).ReadInteger(Section, Ident, Default);
+}
+
+bool TIniFile::ReadBool(std::string_view Section, std::string_view Ident, bool Default) const {
+  return Current(FFileName).ReadBool(Section, Ident, Default);
+}
+
+double TIniFile::ReadFloat(std::string_view Section, std::string_view Ident, double Default) const {
+  return Current(FFileName).ReadFloat(Section, Ident, Default);
+}
+
+bool TIniFile::SectionExists(std::string_view Section) const { return Current(FFileName).SectionExists(Section); }
+
 bool TIniFile::ValueExists(std::string_view Section, std::string_view Ident) const {
-  const std::string Text = ReadContents(FFileName);
-  return Locate(Text, ScanLines(Text, ContentStart(Text)), TrimView(Section), TrimView(Ident)).KeyFound;
+  return Current(FFileName).ValueExists(Section, Ident);
 }
 
 void TIniFile::WriteString(std::string_view Section, std::string_view Ident, std::string_view Value) {

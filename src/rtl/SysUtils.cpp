@@ -89,7 +89,7 @@ bool TryStrToInt(std::string_view Text, int& Value) {
 
 int StrToInt(std::string_view Text) {
   int Value = 0;
-  if (!TryStrToInt(Text, Value)) throw EConvertError(FormatMessage(SInvalidInteger, Text));
+  if (!TryStrToInt(Text, Value)) throw EConvertError(FormatMessage(SInvalidInteger, MessageExcerpt(Text)));
   return Value;
 }
 
@@ -148,7 +148,7 @@ bool TryStrToFloat(std::string_view Text, double& Value) {
 
 double StrToFloat(std::string_view Text) {
   double Value = 0;
-  if (!TryStrToFloat(Text, Value)) throw EConvertError(FormatMessage(SInvalidFloat, Text));
+  if (!TryStrToFloat(Text, Value)) throw EConvertError(FormatMessage(SInvalidFloat, MessageExcerpt(Text)));
   return Value;
 }
 

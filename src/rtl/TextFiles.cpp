@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
-#include "rtl/Classes.h"
 #include "rtl/Exceptions.h"
+#include "rtl/SignalCleanup.h"
 
 namespace qv {
 
@@ -20,47 +22,158 @@ const char* const SFileNotFound = "File not found";
 const char* const SPathNotFound = "Path not found";
 const char* const SAccessDenied = "Access denied";
 const char* const SInOutError = "I/O error %d";
+const char* const SNotRegularFile = "Not a regular file";
+constexpr std::size_t ChunkSize = 65536;  // bytes asked of the system per read
 
-// The platform's input/output text for an error number.
-std::string InOutErrorText(int ErrorNumber) {
+// Reads up to Size bytes, going on after interruptions; the count, or -1 with errno set.
+ssize_t ReadSome(int Handle, char* Buffer, std::size_t Size) {
+  for (;;) {
+    const ssize_t Count = ::read(Handle, Buffer, Size);
+    if (Count >= 0 || errno != EINTR) return Count;
+  }
+}
+}  // namespace
+
+std::string ImportErrorText(int ErrorNumber) {
   switch (ErrorNumber) {
     case ENOENT: return SFileNotFound;
     case ENOTDIR: return SPathNotFound;
     case EACCES:
     case EPERM:
-    case EISDIR: return SAccessDenied;
+    case EISDIR:
+    case ENotRegularFile: return SAccessDenied;
     default: return FormatMessage(SInOutError, ErrorNumber);
   }
 }
-}  // namespace
 
-int TryReadFileBytes(const std::string& FileName, std::string& Contents) {
-  Contents.clear();
-  const int Handle = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (Handle < 0) return errno;
+int OpenRegularFile(const std::string& FileName, int& Error) {
+  // Looked at before opening, so that a device is never opened at all; and again on the open
+  // handle, in case the name was changed in between. O_NONBLOCK keeps a pipe from waiting
+  // for a writer.
+  const auto Kind = [&Error](const struct stat& Info) {
+    if (S_ISREG(Info.st_mode)) return true;
+    Error = S_ISDIR(Info.st_mode) ? EISDIR : ENotRegularFile;
+    return false;
+  };
   struct stat Info {};
-  if (::fstat(Handle, &Info) == 0) {
-    if (S_ISDIR(Info.st_mode)) {
-      ::close(Handle);
-      return EISDIR;
-    }
-    if (S_ISREG(Info.st_mode)) Contents.reserve(static_cast<std::size_t>(Info.st_size));
+  if (::stat(FileName.c_str(), &Info) != 0) {
+    Error = errno;
+    return -1;
   }
-  char Buffer[65536];
+  if (!Kind(Info)) return -1;
+  const int Handle = ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (Handle < 0) {
+    Error = errno;
+    return -1;
+  }
+  if (::fstat(Handle, &Info) != 0 || !Kind(Info)) {
+    if (Error == 0) Error = errno;
+    ::close(Handle);
+    return -1;
+  }
+  Error = 0;
+  return Handle;
+}
+
+// ---------------------------------------------------------------------------------------
+// TTextLineReader
+
+TTextLineReader::TTextLineReader(const std::string& FileName) {
+  FHandle = OpenRegularFile(FileName, FError);
+  if (FHandle < 0) {
+    FEnded = true;
+    return;
+  }
+  struct stat Info {};
+  if (::fstat(FHandle, &Info) == 0) FFileSize = static_cast<std::size_t>(Info.st_size);
+}
+
+TTextLineReader::~TTextLineReader() {
+  if (FHandle >= 0) ::close(FHandle);
+}
+
+bool TTextLineReader::Fill() {
+  if (FEnded) return false;
+  // Keep only what has not been returned; grow only when one line fills the whole buffer.
+  if (FBegin > 0) {
+    std::memmove(FBuffer.data(), FBuffer.data() + FBegin, FEnd - FBegin);
+    FEnd -= FBegin;
+    FBegin = 0;
+  }
+  if (FBuffer.size() - FEnd < ChunkSize / 2) FBuffer.resize(std::max(FBuffer.size() * 2, ChunkSize));
+  const ssize_t Count = ReadSome(FHandle, FBuffer.data() + FEnd, FBuffer.size() - FEnd);
+  if (Count <= 0) {
+    if (Count < 0) FError = errno;
+    FEnded = true;
+    return false;
+  }
+  FEnd += static_cast<std::size_t>(Count);
+  return true;
+}
+
+bool TTextLineReader::ReadLine(std::string_view& Line) {
+  std::size_t Scan = FBegin;  // where the search for a line end goes on
   for (;;) {
-    const ssize_t Count = ::read(Handle, Buffer, sizeof Buffer);
-    if (Count == 0) break;
+    const char* Data = FBuffer.data();
+    std::size_t i = Scan;
+    while (i < FEnd && Data[i] != '\r' && Data[i] != '\n') ++i;
+    if (i < FEnd) {
+      // A CR at the end of what is held may be the first half of CR LF: look further first.
+      if (Data[i] == '\r' && i + 1 == FEnd && !FEnded) {
+        Scan = i - FBegin;
+        if (Fill()) {
+          Scan += FBegin;
+          continue;
+        }
+        if (FError != 0) return false;
+        Data = FBuffer.data();
+        i = FBegin + Scan;
+      }
+      Line = std::string_view(Data + FBegin, i - FBegin);
+      std::size_t Next = i + 1;
+      if (Data[i] == '\r' && Next < FEnd && Data[Next] == '\n') ++Next;
+      FBegin = Next;
+      return true;
+    }
+    Scan = FEnd - FBegin;
+    if (!Fill()) {
+      if (FError != 0 || FBegin == FEnd) return false;
+      Line = std::string_view(FBuffer.data() + FBegin, FEnd - FBegin);  // the last line has no line end
+      FBegin = FEnd;
+      return true;
+    }
+    Scan += FBegin;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Whole files
+
+int ReadHandleBytes(int Handle, std::string& Contents) {
+  Contents.clear();
+  struct stat Info {};
+  if (::fstat(Handle, &Info) == 0 && S_ISREG(Info.st_mode)) Contents.reserve(static_cast<std::size_t>(Info.st_size));
+  char Buffer[ChunkSize];
+  for (;;) {
+    const ssize_t Count = ReadSome(Handle, Buffer, sizeof Buffer);
+    if (Count == 0) return 0;
     if (Count < 0) {
-      if (errno == EINTR) continue;
       const int Error = errno;
-      ::close(Handle);
       Contents.clear();
       return Error;
     }
     Contents.append(Buffer, static_cast<std::size_t>(Count));
   }
+}
+
+int TryReadFileBytes(const std::string& FileName, std::string& Contents) {
+  Contents.clear();
+  int Error = 0;
+  const int Handle = OpenRegularFile(FileName, Error);
+  if (Handle < 0) return Error;
+  Error = ReadHandleBytes(Handle, Contents);
   ::close(Handle);
-  return 0;
+  return Error;
 }
 
 int WriteFileBytes(int Handle, std::string_view Bytes) {
@@ -77,25 +190,39 @@ int WriteFileBytes(int Handle, std::string_view Bytes) {
 }
 
 std::string SystemErrorText(int ErrorNumber) {
+  if (ErrorNumber == ENotRegularFile) return SNotRegularFile;
   // strerror follows LC_MESSAGES, which the window sets from the environment; the system's
   // messages are English whatever the user's language.
   const char* Text = ::strerrordesc_np(ErrorNumber);
   return Text != nullptr ? std::string(Text) : FormatMessage("Unknown error %d", ErrorNumber);
 }
 
+namespace {
+// All lines of a file, or the error number of the failure.
+int ReadAllLines(const std::string& FileName, std::vector<std::string>& Lines) {
+  TTextLineReader Reader(FileName);
+  std::string_view Line;
+  while (Reader.ReadLine(Line)) Lines.emplace_back(Line);
+  if (Reader.Error() != 0) Lines.clear();
+  return Reader.Error();
+}
+}  // namespace
+
 std::vector<std::string> ReadTextLines(const std::string& FileName) {
-  std::string Contents;
-  if (const int Error = TryReadFileBytes(FileName, Contents); Error != 0)
+  std::vector<std::string> Lines;
+  if (const int Error = ReadAllLines(FileName, Lines); Error != 0)
     throw EFOpenError(FormatMessage(SFOpenError, {FileName, SystemErrorText(Error)}));
-  return SplitLines(Contents);
+  return Lines;
 }
 
 std::vector<std::string> ReadTextFileForImport(const std::string& FileName) {
-  std::string Contents;
-  if (const int Error = TryReadFileBytes(FileName, Contents); Error != 0)
-    throw EInOutError(InOutErrorText(Error));
-  return SplitLines(Contents);
+  std::vector<std::string> Lines;
+  if (const int Error = ReadAllLines(FileName, Lines); Error != 0) throw EInOutError(ImportErrorText(Error));
+  return Lines;
 }
+
+// ---------------------------------------------------------------------------------------
+// Temporary files
 
 std::string TemporaryFolder() {
   const char* Folder = std::getenv("TMPDIR");
@@ -104,23 +231,26 @@ std::string TemporaryFolder() {
   return Result;
 }
 
-std::string WriteTextFileExclusive(std::string_view Contents, std::string_view Prefix,
-                                   std::string_view Suffix) {
+TTemporaryFile WriteTextFileExclusive(std::string_view Contents, std::string_view Prefix, std::string_view Suffix) {
   std::string Path = TemporaryFolder();
   Path += Prefix;
   Path += "XXXXXX";
   Path += Suffix;
   // mkstemps creates the file with O_CREAT | O_EXCL and mode 0600, so no other user can read
-  // it and no earlier file of that name (or a planted link) is ever opened.
-  const int Handle = ::mkostemps(Path.data(), static_cast<int>(Suffix.size()), O_CLOEXEC);
+  // it and no earlier file of that name (or a planted link) is ever opened. The signals that
+  // remove it wait until it is owned, so that it cannot be left behind in between.
+  TTemporaryFile File;
+  int Handle = -1;
+  {
+    const TSignalsHeld Held;
+    Handle = ::mkostemps(Path.data(), static_cast<int>(Suffix.size()), O_CLOEXEC);
+    if (Handle >= 0) File = TTemporaryFile(Path);
+  }
   if (Handle < 0) throw EFCreateError(FormatMessage(SFCreateError, {Path, SystemErrorText(errno)}));
   int Error = WriteFileBytes(Handle, Contents);
   if (::close(Handle) != 0 && Error == 0) Error = errno;
-  if (Error != 0) {
-    ::unlink(Path.c_str());
-    throw EFCreateError(FormatMessage(SFCreateError, {Path, SystemErrorText(Error)}));
-  }
-  return Path;
+  if (Error != 0) throw EFCreateError(FormatMessage(SFCreateError, {Path, SystemErrorText(Error)}));
+  return File;
 }
 
 bool DeleteFile(const std::string& FileName) {
@@ -129,23 +259,36 @@ bool DeleteFile(const std::string& FileName) {
   return ::unlink(FileName.c_str()) == 0;
 }
 
+TTemporaryFile::TTemporaryFile(std::string Path) : FPath(std::move(Path)) {
+  if (!FPath.empty()) FSlot = RemoveOnSignal(FPath);
+}
+
+TTemporaryFile::TTemporaryFile(TTemporaryFile&& Other) noexcept
+    : FPath(std::exchange(Other.FPath, {})), FSlot(std::exchange(Other.FSlot, -1)) {}
+
 TTemporaryFile& TTemporaryFile::operator=(TTemporaryFile&& Other) noexcept {
   if (this != &Other) {
     Remove();
-    FPath = Other.Release();
+    FPath = std::exchange(Other.FPath, {});
+    FSlot = std::exchange(Other.FSlot, -1);
   }
   return *this;
 }
 
 void TTemporaryFile::Remove() noexcept {
-  if (!FPath.empty()) ::unlink(FPath.c_str());
+  if (FSlot >= 0) {
+    UnlinkAndForget(FSlot);
+  } else if (!FPath.empty()) {
+    ::unlink(FPath.c_str());
+  }
+  FSlot = -1;
   FPath.clear();
 }
 
 std::string TTemporaryFile::Release() noexcept {
-  std::string Path = std::move(FPath);
-  FPath.clear();
-  return Path;
+  if (FSlot >= 0) Forget(FSlot);
+  FSlot = -1;
+  return std::exchange(FPath, {});
 }
 
 }  // namespace qv

@@ -1,6 +1,7 @@
-// Whole-file text reading, exclusive creation of temporary files and file removal.
+// Reading text files line by line, exclusive creation of temporary files and file removal.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -8,50 +9,102 @@
 
 namespace qv {
 
-/// Reads a whole 8-bit text file as lines: CR LF, a lone CR or a lone LF ends a line, and a
-/// line end after the last line adds no empty line. A file that cannot be opened or read
-/// (missing, a folder, no permission) raises EFOpenError "Cannot open file "%s". %s" with the
-/// path and the operating system's reason.
+/// The error number that the readers below give for a name that is neither a regular file nor
+/// a folder (a pipe, a device, a socket): such a file is never read, so a pipe cannot stall a
+/// command and a device such as /dev/zero cannot fill the memory.
+inline constexpr int ENotRegularFile = -1;
+
+/// Opens a file for reading, following links, only when it is a regular file. Returns the
+/// handle, or -1 with the error number in Error (EISDIR for a folder, ENotRegularFile for
+/// anything else that is not a regular file). Never waits on a pipe.
+int OpenRegularFile(const std::string& FileName, int& Error);
+
+/// Reads an 8-bit text file one line at a time, holding only the current line and one
+/// buffer: CR LF, a lone CR or a lone LF ends a line, and a line end after the last line adds
+/// no empty line. Only regular files are read (OpenRegularFile).
+class TTextLineReader {
+public:
+  /// Opens the file; a failure shows in Error() and the reader gives no lines.
+  explicit TTextLineReader(const std::string& FileName);
+  ~TTextLineReader();
+  TTextLineReader(const TTextLineReader&) = delete;
+  TTextLineReader& operator=(const TTextLineReader&) = delete;
+
+  /// The next line without its line end, valid until the next call; false at the end of the
+  /// file or on a failure (then Error() is set).
+  bool ReadLine(std::string_view& Line);
+  /// 0, or the error number of the failure to open or read.
+  int Error() const { return FError; }
+  /// The size of the file when it was opened, in bytes.
+  std::size_t FileSize() const { return FFileSize; }
+
+private:
+  bool Fill();  // reads more of the file behind what is held; false at the end or on a failure
+  int FHandle = -1;
+  int FError = 0;
+  bool FEnded = false;
+  std::size_t FFileSize = 0;
+  std::string FBuffer;     // bytes read and not yet returned are [FBegin, FEnd)
+  std::size_t FBegin = 0;
+  std::size_t FEnd = 0;
+};
+
+/// Reads a whole 8-bit text file as lines (split as TTextLineReader does). A file that cannot
+/// be opened or read (missing, a folder, a pipe or device, no permission) raises EFOpenError
+/// "Cannot open file "%s". %s" with the path and the operating system's reason.
 std::vector<std::string> ReadTextLines(const std::string& FileName);
 
 /// The same lines as ReadTextLines, for the import commands: a failure raises EInOutError
-/// with the platform's input/output text ("File not found", "Path not found", "Access
-/// denied", otherwise "I/O error %d" with the error number).
+/// with the platform's input/output text (ImportErrorText).
 std::vector<std::string> ReadTextFileForImport(const std::string& FileName);
 
+/// The platform's input/output text for an error number of the readers: "File not found",
+/// "Path not found", "Access denied" (also for a folder, a pipe or a device), otherwise
+/// "I/O error %d" with the error number.
+std::string ImportErrorText(int ErrorNumber);
+
 /// Reads the whole file into Contents. Returns 0, or the error number of the failure (then
-/// Contents is left empty).
+/// Contents is left empty). Only regular files are read (OpenRegularFile).
 int TryReadFileBytes(const std::string& FileName, std::string& Contents);
+
+/// Reads what is left of an open file into Contents. Returns 0, or the error number of the
+/// failure (then Contents is left empty).
+int ReadHandleBytes(int Handle, std::string& Contents);
 
 /// Writes all of Bytes to an open file handle, going on after short writes and
 /// interruptions. Returns 0, or the error number of the failure.
 int WriteFileBytes(int Handle, std::string_view Bytes);
 
 /// The English text of an error number, whatever the process locale ("No such file or
-/// directory").
+/// directory"); "Not a regular file" for ENotRegularFile.
 std::string SystemErrorText(int ErrorNumber);
 
 /// The system's temporary folder with a trailing separator: $TMPDIR when set, else /tmp.
 std::string TemporaryFolder();
 
+class TTemporaryFile;
+
 /// Creates a new file with a unique name (Prefix, six random characters, Suffix) in the
 /// temporary folder, exclusively and readable and writable by its owner only, writes Contents
-/// into it, closes it and returns its full path. Any failure removes what was created and
+/// into it, closes it and returns it owned: it is removed when the owner goes, and also when
+/// SIGINT, SIGTERM or SIGHUP end the program first. Any failure removes what was created and
 /// raises EFCreateError "Cannot create file "%s". %s".
-std::string WriteTextFileExclusive(std::string_view Contents, std::string_view Prefix = "quorvane-",
-                                   std::string_view Suffix = ".txt");
+TTemporaryFile WriteTextFileExclusive(std::string_view Contents, std::string_view Prefix = "quorvane-",
+                                      std::string_view Suffix = ".txt");
 
 /// Removes a file; returns false when it could not be removed (missing, a folder, refused).
 bool DeleteFile(const std::string& FileName);
 
-/// Owns a file on disk and removes it when it goes out of scope, on every path out.
+/// Owns a file on disk and removes it when it goes out of scope, on every path out. While it
+/// is owned, SIGINT, SIGTERM and SIGHUP (when the program has not set its own handling of
+/// them) remove it before they end the program.
 class TTemporaryFile {
 public:
   TTemporaryFile() = default;
   /// Takes over the file at Path (an empty path owns nothing).
-  explicit TTemporaryFile(std::string Path) : FPath(std::move(Path)) {}
+  explicit TTemporaryFile(std::string Path);
   ~TTemporaryFile() { Remove(); }
-  TTemporaryFile(TTemporaryFile&& Other) noexcept : FPath(Other.Release()) {}
+  TTemporaryFile(TTemporaryFile&& Other) noexcept;
   TTemporaryFile& operator=(TTemporaryFile&& Other) noexcept;
   TTemporaryFile(const TTemporaryFile&) = delete;
   TTemporaryFile& operator=(const TTemporaryFile&) = delete;
@@ -64,6 +117,7 @@ public:
 
 private:
   std::string FPath;
+  int FSlot = -1;  // its entry in the list the signal handler removes, -1 when none
 };
 
 }  // namespace qv

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 
 #include "TemporaryFolder.h"
 #include "rtl/Exceptions.h"
+#include "rtl/TextFiles.h"
 
 namespace qv {
 namespace {
@@ -76,6 +80,7 @@ TEST_F(IniFilesTest, ReadStringFollowsThePrivateProfileRules) {
 }
 
 TEST_F(IniFilesTest, MissingOrUnreadableFileGivesTheDefaults) {
+  ::alarm(20);  // a read that waits on the pipe below ends the test program instead of the run
   const TIniFile Missing(PathOf("nothing.ini"));
   EXPECT_EQ(Missing.ReadString("Main", "Key", "d"), "d");
   EXPECT_EQ(Missing.ReadInteger("Main", "Key", 7), 7);
@@ -84,6 +89,50 @@ TEST_F(IniFilesTest, MissingOrUnreadableFileGivesTheDefaults) {
   EXPECT_EQ(AFolder.ReadString("Main", "Key", "d"), "d");
   EXPECT_EQ(Entries(), std::vector<std::string>{}) << "reading creates nothing";
   EXPECT_EQ(Missing.FileName(), PathOf("nothing.ini"));
+  ASSERT_EQ(::mkfifo(PathOf("pipe.ini").c_str(), 0600), 0);
+  EXPECT_EQ(TIniFile(PathOf("pipe.ini")).ReadString("Main", "Key", "d"), "d");
+  ::alarm(0);
+}
+
+TEST_F(IniFilesTest, SnapshotIsTheFileAsItWasRead) {
+  WriteBytes(Path, "[Main]\r\nKey=1\r\n");
+  int Error = -5;
+  const TIniSnapshot Snapshot = TIniSnapshot::Read(Path, Error);
+  EXPECT_EQ(Error, 0);
+  TIniFile(Path).WriteString("Main", "Key", "2");
+  TIniFile(Path).WriteString("Main", "New", "3");
+  EXPECT_EQ(Snapshot.ReadString("Main", "Key", ""), "1");
+  EXPECT_FALSE(Snapshot.ValueExists("Main", "New"));
+  EXPECT_EQ(TIniFile(Path).ReadString("Main", "Key", ""), "2");
+
+  ASSERT_EQ(::mkfifo(PathOf("pipe.ini").c_str(), 0600), 0);
+  struct Case {
+    const char* Name;
+    std::string Path;
+    int Error;
+  };
+  const Case Failures[] = {
+      {"missing", PathOf("missing.ini"), ENOENT},
+      {"folder", Folder, EISDIR},
+      {"pipe", PathOf("pipe.ini"), ENotRegularFile},
+  };
+  for (const Case& Row : Failures) {
+    SCOPED_TRACE(Row.Name);
+    const TIniSnapshot Empty = TIniSnapshot::Read(Row.Path, Error);
+    EXPECT_EQ(Error, Row.Error);
+    EXPECT_FALSE(Empty.SectionExists("Main"));
+  }
+  // Many sections and keys, each found by its own look-up.
+  std::string Text;
+  for (int s = 0; s < 50; ++s) {
+    Text += "[S" + std::to_string(s) + "]\n";
+    for (int k = 0; k < 50; ++k) Text += "K" + std::to_string(k) + "=" + std::to_string(s * 100 + k) + "\n";
+  }
+  const TIniSnapshot Many(Text);
+  for (int s = 0; s < 50; ++s)
+    for (int k = 0; k < 50; ++k) ASSERT_EQ(Many.ReadInteger("s" + std::to_string(s), "k" + std::to_string(k), -1), s * 100 + k);
+  EXPECT_FALSE(Many.ValueExists("S1", "K50"));
+  EXPECT_FALSE(Many.SectionExists("S50"));
 }
 
 TEST_F(IniFilesTest, ValuesAreCutAt2047Characters) {
@@ -274,6 +323,12 @@ TEST_F(IniFilesTest, RefusedWriteRaisesAndChangesNothing) {
          std::filesystem::create_directory(PathOf("dir.ini"));
          return PathOf("dir.ini");
        }},
+      {"file is a pipe",
+       [&] {
+         EXPECT_EQ(::mkfifo(PathOf("pipe.ini").c_str(), 0600), 0);
+         return PathOf("pipe.ini");
+       }},
+      {"name without a file part", [&] { return Folder; }},
   };
   for (const Case& Row : Cases) {
     SCOPED_TRACE(Row.Name);
@@ -288,6 +343,127 @@ TEST_F(IniFilesTest, RefusedWriteRaisesAndChangesNothing) {
     }
     EXPECT_EQ(ReadBytes(Target), Old);
     EXPECT_EQ(Entries(), Listing) << "no temporary file left behind";
+  }
+}
+
+// Programs started at once that each write their own keys: every key lands. Without a lock
+// between reading the file and renaming the new content over it, a program renames a content
+// that lacks the keys another one wrote meanwhile.
+TEST_F(IniFilesTest, WritersInManyProgramsAtOnceLoseNothing) {
+  constexpr int Programs = 16;
+  constexpr int KeysEach = 8;
+  int Start[2];
+  ASSERT_EQ(::pipe(Start), 0);
+  std::vector<pid_t> Children;
+  for (int p = 0; p < Programs; ++p) {
+    const pid_t Child = ::fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+      ::close(Start[1]);
+      char Byte = 0;
+      (void)::read(Start[0], &Byte, 1);  // all start when the pipe closes
+      try {
+        TIniFile Ini(Path);
+        for (int k = 0; k < KeysEach; ++k) Ini.WriteInteger("Main", "P" + std::to_string(p) + "_" + std::to_string(k), p * 100 + k);
+      } catch (...) {
+        ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    Children.push_back(Child);
+  }
+  ::close(Start[0]);
+  ::close(Start[1]);
+  for (const pid_t Child : Children) {
+    int Status = 0;
+    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << "a write was refused";
+  }
+  const TIniFile Ini(Path);
+  int Lost = 0;
+  for (int p = 0; p < Programs; ++p)
+    for (int k = 0; k < KeysEach; ++k) Lost += Ini.ReadInteger("Main", "P" + std::to_string(p) + "_" + std::to_string(k), -1) != p * 100 + k;
+  EXPECT_EQ(Lost, 0) << "of " << Programs * KeysEach << " keys";
+  EXPECT_EQ(Entries(), std::vector<std::string>{"settings.ini"}) << "no lock or temporary file stays";
+}
+
+// A program killed between writing its temporary copy and renaming it leaves the copy: the
+// next write in that folder removes such copies of the same file, but only those of programs
+// that no longer run, only the user's own, only plain files.
+TEST_F(IniFilesTest, NextWriteRemovesCopiesLeftByKilledPrograms) {
+  const pid_t Gone = ::fork();
+  ASSERT_GE(Gone, 0);
+  if (Gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(Gone, nullptr, 0), Gone);
+  const std::string Dead = std::to_string(Gone);
+  const std::string Alive = std::to_string(::getppid());
+  const std::vector<std::string> Removed = {".settings.ini." + Dead + "-12345.tmp"};
+  const std::vector<std::string> Kept = {
+      ".settings.ini." + Alive + "-1.tmp",  // a program that still writes
+      ".other.ini." + Dead + "-1.tmp",      // another file's copy
+      ".settings.ini." + Dead + "-x.tmp",   // not such a name
+      "settings.ini." + Dead + "-1.tmp",
+  };
+  for (const auto& Name : Removed) WriteBytes(PathOf(Name), "[Main]\r\nA=0\r\n");
+  for (const auto& Name : Kept) WriteBytes(PathOf(Name), "[Main]\r\nA=0\r\n");
+  ASSERT_TRUE(std::filesystem::create_directory(PathOf(".settings.ini." + Dead + "-7.tmp")));  // not a plain file
+  TIniFile(Path).WriteString("Main", "A", "1");
+  std::vector<std::string> Expected = Kept;
+  Expected.push_back(".settings.ini." + Dead + "-7.tmp");
+  Expected.push_back("settings.ini");
+  std::sort(Expected.begin(), Expected.end());
+  EXPECT_EQ(Entries(), Expected);
+}
+
+// In a folder that everybody may write to and that has the sticky bit (/tmp), anybody can plant
+// a link named like the file a user is about to save, pointing to a file of that user: such a
+// link is not followed unless it belongs to the user or to the folder's owner.
+TEST_F(IniFilesTest, LinkPlantedInASharedFolderIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs the superuser";
+  constexpr uid_t Stranger = 65534;
+  const std::string Victim = PathOf("victim.ini");
+  const std::string Before = "[Secret]\r\nKey=kept\r\n";
+  WriteBytes(Victim, Before);
+  ASSERT_EQ(::chmod(Victim.c_str(), 0600), 0);
+  struct Case {
+    const char* Name;
+    mode_t FolderMode;
+    uid_t FolderOwner;
+    uid_t LinkOwner;
+    bool Followed;
+  };
+  const Case Cases[] = {
+      {"stranger's link in a shared sticky folder", 01777, 0, Stranger, false},
+      {"own link in a shared sticky folder", 01777, 0, 0, true},
+      {"link of the folder's owner", 01777, Stranger, Stranger, true},
+      {"stranger's link in a folder without the sticky bit", 0777, 0, Stranger, true},
+      {"stranger's link in a sticky folder others may not write", 01775, 0, Stranger, true},
+  };
+  for (const Case& Row : Cases) {
+    SCOPED_TRACE(Row.Name);
+    WriteBytes(Victim, Before);
+    const std::string Shared = PathOf("shared");
+    const std::string Link = Shared + "/result.SAV";
+    std::filesystem::remove_all(Shared);
+    ASSERT_TRUE(std::filesystem::create_directory(Shared));
+    ASSERT_EQ(::chown(Shared.c_str(), Row.FolderOwner, 0), 0);
+    ASSERT_EQ(::chmod(Shared.c_str(), Row.FolderMode), 0);
+    ASSERT_EQ(::symlink(Victim.c_str(), Link.c_str()), 0);
+    ASSERT_EQ(::lchown(Link.c_str(), Row.LinkOwner, 0), 0);
+    std::string Message = "no error";
+    try {
+      TIniFile(Link).WriteString("Main", "Val_1_01", "1.0842");
+    } catch (const EIniFileException& Error) {
+      Message = Error.Message();
+    }
+    if (Row.Followed) {
+      EXPECT_EQ(Message, "no error");
+      EXPECT_EQ(ReadBytes(Victim), Before + "[Main]\r\nVal_1_01=1.0842\r\n");
+    } else {
+      EXPECT_EQ(Message, "Unable to write to " + Link);
+      EXPECT_EQ(ReadBytes(Victim), Before);
+      EXPECT_TRUE(std::filesystem::is_symlink(Link));
+    }
   }
 }
 

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <optional>
+#include <string>
 
+#include "../ErrorMessage.h"
 #include "rtl/Exceptions.h"
 
 namespace qv {
@@ -55,6 +58,31 @@ TEST(SysUtilsTest, StrToFloatReadsDecimalNumbersWithAPointOnly) {
         EXPECT_EQ(Error.Message(), std::string("'") + Row.Text + "' is not a valid floating point value");
       }
     }
+  }
+}
+
+TEST(SysUtilsTest, ConversionErrorsQuoteTheStartOfAHugeText) {
+  const std::string Huge = "1.0842" + std::string(10 * 1024 * 1024 - 6, '7') + "x";
+  const std::string Start = Huge.substr(0, 40);
+  const std::string Length = std::to_string(Huge.size());
+  // An e-acute (two bytes) that the cut would split is left out whole.
+  const std::string Accents = std::string(39, 'a') + "\xC3\xA9" + std::string(100, 'b');
+  struct Case {
+    const char* Name;
+    std::function<void()> Convert;
+    std::string Expected;
+  };
+  const Case Cases[] = {
+      {"float", [&] { StrToFloat(Huge); }, "'" + Start + "... (" + Length + " characters)' is not a valid floating point value"},
+      {"integer", [&] { StrToInt(Huge); }, "'" + Start + "... (" + Length + " characters)' is not a valid integer value"},
+      {"64 characters are quoted whole", [&] { StrToInt(std::string(64, 'z')); },
+       "'" + std::string(64, 'z') + "' is not a valid integer value"},
+      {"no half character", [&] { StrToFloat(Accents); },
+       "'" + std::string(39, 'a') + "... (141 characters)' is not a valid floating point value"},
+  };
+  for (const Case& Row : Cases) {
+    SCOPED_TRACE(Row.Name);
+    EXPECT_EQ(test::MessageOf(Row.Convert), Row.Expected);
   }
 }
 

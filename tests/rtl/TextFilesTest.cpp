@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <type_traits>
+#include <variant>
 
 #include "TemporaryFolder.h"
+#include "rtl/Classes.h"
 #include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
 
@@ -39,6 +44,24 @@ private:
 };
 
 class TextFilesTest : public test::TemporaryFolderTest {};
+
+// Ends the test program should a read wait for ever, so that such a fault fails the test
+// instead of stopping the whole run.
+class TAlarm {
+public:
+  TAlarm() { ::alarm(20); }
+  ~TAlarm() { ::alarm(0); }
+};
+
+// All lines of a file through the line reader, or its error number.
+std::variant<Lines, int> ReadWithReader(const std::string& Path) {
+  TTextLineReader Reader(Path);
+  Lines Result;
+  std::string_view Line;
+  while (Reader.ReadLine(Line)) Result.emplace_back(Line);
+  if (Reader.Error() != 0) return Reader.Error();
+  return Result;
+}
 
 TEST_F(TextFilesTest, BothReadersSplitLinesAtEveryKindOfLineEnd) {
   struct Case {
@@ -74,6 +97,70 @@ TEST_F(TextFilesTest, ReadsAFileLargerThanOneBuffer) {
   }
   WriteBytes(PathOf("big.csv"), Bytes);
   EXPECT_EQ(ReadTextLines(PathOf("big.csv")), Expected);
+}
+
+TEST_F(TextFilesTest, LineReaderSplitsLikeTheWholeFileAcrossItsBuffer) {
+  // Line ends placed on and around the edges of the reader's 64 KiB reads, and lines longer
+  // than several reads.
+  constexpr std::size_t Chunk = 65536;
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+  };
+  const Case Cases[] = {
+      {"CR LF split between two reads", std::string(Chunk - 1, 'a') + "\r\nb\r\n"},
+      {"lone CR as the last byte of a read", std::string(Chunk - 1, 'a') + "\rb"},
+      {"CR as the last byte of the file", std::string(Chunk - 1, 'a') + "\r"},
+      {"LF CR on the edge", std::string(Chunk - 1, 'a') + "\n\rb"},
+      {"one line of several reads", std::string(5 * Chunk + 17, 'x') + "\ny"},
+      {"many short lines", [] {
+         std::string Text;
+         for (int i = 0; i < 40000; ++i) Text += std::to_string(i) + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
+         return Text;
+       }()},
+  };
+  const std::string Path = PathOf("long.csv");
+  for (const Case& Row : Cases) {
+    SCOPED_TRACE(Row.Name);
+    WriteBytes(Path, Row.Bytes);
+    const auto Read = ReadWithReader(Path);
+    ASSERT_TRUE(std::holds_alternative<Lines>(Read));
+    EXPECT_EQ(std::get<Lines>(Read), SplitLines(Row.Bytes));
+  }
+}
+
+// A pipe would make a reader wait for a writer that never comes, a device such as /dev/zero
+// would fill the memory: only regular files are read, by every reader.
+TEST_F(TextFilesTest, OnlyRegularFilesAreRead) {
+  const TAlarm Guard;
+  ASSERT_EQ(::mkfifo(PathOf("pipe.csv").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", PathOf("zero.csv").c_str()), 0);
+  ASSERT_EQ(::symlink(PathOf("pipe.csv").c_str(), PathOf("to-pipe.csv").c_str()), 0);
+  for (const char* Name : {"pipe.csv", "zero.csv", "to-pipe.csv"}) {
+    SCOPED_TRACE(Name);
+    const std::string Path = PathOf(Name);
+    std::string Bytes = "old";
+    EXPECT_EQ(TryReadFileBytes(Path, Bytes), ENotRegularFile);
+    EXPECT_EQ(Bytes, "");
+    const auto Read = ReadWithReader(Path);
+    ASSERT_TRUE(std::holds_alternative<int>(Read));
+    EXPECT_EQ(std::get<int>(Read), ENotRegularFile);
+    try {
+      ReadTextLines(Path);
+      ADD_FAILURE() << "no error raised";
+    } catch (const EFOpenError& Error) {
+      EXPECT_EQ(Error.Message(), "Cannot open file \"" + Path + "\". Not a regular file");
+    }
+    try {
+      ReadTextFileForImport(Path);
+      ADD_FAILURE() << "no error raised";
+    } catch (const EInOutError& Error) {
+      EXPECT_EQ(Error.Message(), "Access denied");
+    }
+  }
+  WriteBytes(PathOf("plain.csv"), "a\nb");
+  ASSERT_EQ(::symlink(PathOf("plain.csv").c_str(), PathOf("to-plain.csv").c_str()), 0);
+  EXPECT_EQ(ReadTextLines(PathOf("to-plain.csv")), (Lines{"a", "b"})) << "a link to a regular file is read";
 }
 
 TEST_F(TextFilesTest, ReadTextLinesRaisesTheFileOpenErrorWithPathAndReason) {
@@ -161,6 +248,53 @@ TEST_F(TextFilesTest, ExclusiveFileInAMissingFolderRaisesTheCreateError) {
     EXPECT_NE(Error.Message().find(".txt\". No such file or directory"), std::string::npos) << Error.Message();
   }
   EXPECT_TRUE(Entries().empty());
+}
+
+// A program ended by SIGINT, SIGTERM or SIGHUP leaves none of its temporary files behind and
+// still ends by that signal; a signal the program ignores keeps being ignored.
+TEST_F(TextFilesTest, TemporaryFilesGoWhenASignalEndsTheProgram) {
+  struct Case {
+    int Signal;
+    bool Ignored;  // the program has chosen to ignore it
+  };
+  const Case Cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGHUP, true}};
+  for (const Case& Row : Cases) {
+    SCOPED_TRACE(std::string(strsignal(Row.Signal)) + (Row.Ignored ? ", ignored" : ""));
+    int Ready[2];
+    ASSERT_EQ(::pipe(Ready), 0);
+    const pid_t Child = ::fork();
+    ASSERT_GE(Child, 0);
+    if (Child == 0) {
+      ::close(Ready[0]);
+      if (Row.Ignored) std::signal(Row.Signal, SIG_IGN);
+      ::setenv("TMPDIR", Folder.c_str(), 1);
+      const TTemporaryFile File(WriteTextFileExclusive("1\t2\r\n", "learn-", ".txt"));
+      const TTemporaryFile Second(WriteTextFileExclusive("3\t4\r\n", "learn-", ".txt"));
+      if (::write(Ready[1], "r", 1) != 1) ::_exit(3);
+      ::pause();  // returns only after a signal that was handled and did not end the program
+      ::_exit(Row.Ignored ? 0 : 4);
+    }
+    ::close(Ready[1]);
+    char Byte = 0;
+    ASSERT_EQ(::read(Ready[0], &Byte, 1), 1);
+    ::close(Ready[0]);
+    EXPECT_EQ(Entries().size(), 2u);
+    ::kill(Child, Row.Signal);
+    if (Row.Ignored) {
+      ::usleep(100000);
+      EXPECT_EQ(Entries().size(), 2u) << "an ignored signal changes nothing";
+      ::kill(Child, SIGKILL);
+    }
+    int Status = 0;
+    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+    ASSERT_TRUE(WIFSIGNALED(Status));
+    if (!Row.Ignored) {
+      EXPECT_EQ(WTERMSIG(Status), Row.Signal);
+      EXPECT_EQ(Entries(), std::vector<std::string>{});
+    }
+    std::filesystem::remove_all(Folder);
+    std::filesystem::create_directory(Folder);
+  }
 }
 
 TEST_F(TextFilesTest, TemporaryFileIsRemovedOnEveryWayOut) {
