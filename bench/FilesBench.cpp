@@ -1,14 +1,20 @@
-// Reading a Metatrader CSV export into the loaded price list: a classic export of 25 000 and
-// of 100 000 fifteen-minute bars (about 1.3 and 5.2 MB), each written once into the temporary
-// folder. Reports bytes read per second and the process's peak resident memory after each
-// size, which should grow in proportion to the file, never faster.
+// Reading files: a classic Metatrader CSV export of 25 000 and of 100 000 fifteen-minute bars
+// (about 1.3 and 5.2 MB) with bytes per second, a large export of 4 million bars (about 216 MB)
+// with the memory its reading takes at its peak beside the file's size, and a network settings
+// file of a 120-120 network. Every file is written once into the temporary folder.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 
+#include "data/NeuralNetExtended.h"
 #include "files/PriceExports.h"
 #include "rtl/Classes.h"
 #include "rtl/TextFiles.h"
@@ -45,8 +51,7 @@ const TTemporaryFile& ExportOf(int Lines, std::size_t& Size) {
   auto Found = Files.find(Lines);
   if (Found == Files.end()) {
     const std::string Text = ClassicExport(Lines);
-    Found = Files.emplace(Lines, std::make_pair(TTemporaryFile(WriteTextFileExclusive(Text, "quorvane-bench-", ".csv")),
-                                                Text.size())).first;
+    Found = Files.emplace(Lines, std::make_pair(WriteTextFileExclusive(Text, "quorvane-bench-", ".csv"), Text.size())).first;
   }
   Size = Found->second.second;
   return Found->second.first;
@@ -69,6 +74,75 @@ void BM_ReadCsvPrices(benchmark::State& State) {
   State.counters["peak_rss_MB"] = static_cast<double>(Usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_ReadCsvPrices)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A line "Name:   1234 kB" of /proc/self/status, in megabytes.
+double StatusMegabytes(const char* Name) {
+  std::ifstream Status("/proc/self/status");
+  std::string Line;
+  const std::size_t Length = std::strlen(Name);
+  while (std::getline(Status, Line))
+    if (Line.compare(0, Length, Name) == 0 && Line.size() > Length && Line[Length] == ':')
+      return std::stod(Line.substr(Length + 1)) / 1024.0;
+  return 0;
+}
+
+// Starts a new peak: the kernel sets the peak resident size back to the present one.
+void ResetPeakMemory() {
+  const int Handle = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+  if (Handle < 0) return;
+  if (::write(Handle, "5", 1) != 1) { /* an older kernel: the peak then counts from the start */ }
+  ::close(Handle);
+}
+
+// The memory that reading a large export takes at its peak, above what the process held
+// before, and that figure per byte of the file: the lines are read one at a time, only the
+// price of each is kept.
+void BM_ReadLargeCsvPeakMemory(benchmark::State& State) {
+  const int Lines = static_cast<int>(State.range(0));
+  std::size_t Size = 0;
+  const std::string& Path = ExportOf(Lines, Size).Path();
+  double Peak = 0;
+  for (auto _ : State) {
+    State.PauseTiming();
+    ResetPeakMemory();
+    const double Before = StatusMegabytes("VmRSS");
+    State.ResumeTiming();
+    {
+      TStringList Prices;
+      ReadCsvPrices(Path, Prices);
+      if (Prices.Count() != Lines) State.SkipWithError("not every line gave a price");
+    }
+    Peak = std::max(Peak, StatusMegabytes("VmHWM") - Before);
+  }
+  State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations()) * static_cast<std::int64_t>(Size));
+  State.counters["file_MB"] = static_cast<double>(Size) / 1048576.0;
+  State.counters["peak_MB"] = Peak;
+  State.counters["peak_per_file_byte"] = Peak / (static_cast<double>(Size) / 1048576.0);
+}
+BENCHMARK(BM_ReadLargeCsvPeakMemory)->Arg(4000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A network of 120 inputs and 120 outputs with every weight set: 14 520 weight keys, each
+// looked up in the file read once.
+void BM_ReadNetworkSettings(benchmark::State& State) {
+  std::string Text = "[Network]\r\nCountLayers=2\r\nLayer_0=120\r\nLayer_1=120\r\n";
+  for (int j = 0; j < 120; ++j) {
+    for (int k = 0; k < 120; ++k)
+      Text += "W_0_" + std::to_string(k) + "_" + std::to_string(j) + "=0." + std::to_string(k * 120 + j + 1) + "\r\n";
+    Text += "WT_0_" + std::to_string(j) + "=-0.5\r\n";
+  }
+  const TTemporaryFile Settings = WriteTextFileExclusive(Text, "quorvane-bench-", ".ini");
+  for (auto _ : State) {
+    TNeuralNetExtended Net(nullptr);
+    try {
+      Net.SetFileName(Settings.Path());
+    } catch (const Exception&) {
+      // no learning file is named: everything before it has been read
+    }
+    if (Net.LayerCount() != 2) State.SkipWithError("the layers were not read");
+  }
+  State.counters["file_kB"] = static_cast<double>(Text.size()) / 1024.0;
+}
+BENCHMARK(BM_ReadNetworkSettings)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

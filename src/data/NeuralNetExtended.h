@@ -11,7 +11,7 @@
 
 namespace qv {
 
-class TIniFile;
+class TIniSnapshot;
 
 /// A TNeuralNetBP that loads its patterns from a learning file, normalises them per field,
 /// stops on error or identification criteria and converts predictions back to data units.
@@ -39,7 +39,9 @@ public:
   // Settings file
   const std::string& FileName() const { return FFileName; }
   /// Reads the whole settings file (learning file name, fields, teach settings, layers and
-  /// weights), then loads the learning file it names.
+  /// weights), then loads the learning file it names. The file is read once. Counts beyond
+  /// what any network of this engine could use (more than 10 000 fields, 1 000 layers,
+  /// 10 000 neurons in a layer or 1 000 000 weights) are refused before anything is made.
   void SetFileName(const std::string& Value);
   TNeuroDataSource* DataSource() const { return FDataSource.get(); }  // none before a settings file
 
@@ -104,7 +106,7 @@ private:
   std::unique_ptr<TNeuroDataSource> FDataSource;
   std::string FSourceFileName;
   std::string FFileName;
-  std::unique_ptr<TIniFile> FSettings;
+  std::unique_ptr<TIniSnapshot> FSettings;  // the settings file, read once
   TNeuroFields FFields;
   bool FMaxTeachError = false;
   double FMaxTeachErrorValue = 0.05;

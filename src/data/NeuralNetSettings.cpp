@@ -1,7 +1,5 @@
 // Reading a network's whole configuration from its settings file.
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
 
 #include "data/NeuralNetExtended.h"
@@ -12,14 +10,12 @@ namespace qv {
 
 namespace {
 
-// A settings file that exists but cannot be read (a folder, no permission) cannot be
-// opened; a file that does not exist can: every key then gives its default.
-bool CanOpen(const std::string& Name) {
-  if (Name.empty()) return false;
-  struct stat Info {};
-  if (stat(Name.c_str(), &Info) != 0) return errno == ENOENT;
-  return S_ISREG(Info.st_mode) && access(Name.c_str(), R_OK) == 0;
-}
+// Counts a settings file may ask for. They lie far beyond any network this engine teaches in
+// reasonable time, and keep a file of a few bytes from asking for gigabytes.
+constexpr int MaxFields = 10000;
+constexpr int MaxLayers = 1000;
+constexpr int MaxNeurons = 10000;        // in one layer
+constexpr long long MaxWeights = 1000000;  // in the whole network, biases included
 
 std::string Key(const char* Prefix, int Index) { return Prefix + IntToStr(Index); }
 
@@ -27,8 +23,13 @@ std::string Key(const char* Prefix, int Index) { return Prefix + IntToStr(Index)
 
 void TNeuralNetExtended::SetFileName(const std::string& Value) {
   FSettings.reset();
-  if (!CanOpen(Value)) throw EInOutError(FormatMessage(SFileName, Value));
-  FSettings = std::make_unique<TIniFile>(Value);
+  // A file that does not exist can be opened: every key then gives its default. One that
+  // exists but cannot be read (a folder, a pipe, a device, no permission) cannot.
+  int Error = 0;
+  TIniSnapshot Settings;
+  if (!Value.empty()) Settings = TIniSnapshot::Read(Value, Error);
+  if (Value.empty() || (Error != 0 && Error != ENOENT)) throw EInOutError(FormatMessage(SFileName, Value));
+  FSettings = std::make_unique<TIniSnapshot>(std::move(Settings));
   FFileName = Value;
   FDataSource = std::make_unique<TNeuroDataSource>();
   ReadSampleSettings();
@@ -44,8 +45,10 @@ void TNeuralNetExtended::ReadSampleSettings() {
 }
 
 void TNeuralNetExtended::ReadFieldSettings() {
-  const TIniFile& Ini = *FSettings;
-  SetAvailableFieldsCount(Ini.ReadInteger("Phase2", "AvailableFieldsCount", 1));
+  const TIniSnapshot& Ini = *FSettings;
+  const int Count = Ini.ReadInteger("Phase2", "AvailableFieldsCount", 1);
+  if (Count > MaxFields) throw ERangeError(FormatMessage(SFieldIndex, Count));
+  SetAvailableFieldsCount(Count);
   for (int i = 0; i < AvailableFieldsCount(); ++i) {
     TNeuroField& F = *FFields[static_cast<std::size_t>(i)];
     F.FieldName = Ini.ReadString("Phase2", Key("FieldName_", i), "");
@@ -62,7 +65,7 @@ void TNeuralNetExtended::ReadFieldSettings() {
 }
 
 void TNeuralNetExtended::ReadTeachSettings() {
-  const TIniFile& Ini = *FSettings;
+  const TIniSnapshot& Ini = *FSettings;
   SetUseForTeach(Ini.ReadInteger("Phase4", "UseForTeach", 100));
   FIdentError = Ini.ReadFloat("Phase4", "IdentErr", 0.05);
   FTestAsValid = Ini.ReadBool("Phase4", "TestAsValid", false);
@@ -83,17 +86,28 @@ void TNeuralNetExtended::ReadTeachSettings() {
 }
 
 void TNeuralNetExtended::ReadNetworkSettings() {
-  const TIniFile& Ini = *FSettings;
+  const TIniSnapshot& Ini = *FSettings;
   ResetNetwork();
   SetAlpha(Ini.ReadFloat("Network", "Alpha", 1));
   SetMomentum(Ini.ReadFloat("Network", "Miu", 0.9));
   SetTeachRate(Ini.ReadFloat("Network", "TeachSpeed", 0.1));
   SetEpochCount(Ini.ReadInteger("Network", "Epoch", 10000));
 
+  // Every count is looked at before the first layer is made.
   const int CountLayers = Ini.ReadInteger("Network", "CountLayers", 0);
+  if (CountLayers > MaxLayers) throw ERangeError(FormatMessage(SLayerIndex, CountLayers));
+  TVectorInt Sizes;
+  long long Weights = 0;
+  for (int i = 0; i < CountLayers; ++i) {
+    const int Size = Ini.ReadInteger("Network", Key("Layer_", i), 0);
+    if (i > 0 && Size > 0) Weights += static_cast<long long>(Size) * (std::max(Sizes.back(), 0) + 1);
+    if (Size > MaxNeurons || Weights > MaxWeights)
+      throw ENeuronCountError(FormatMessage(SLayerDescription, IntToStr(Size)));
+    Sizes.push_back(Size);
+  }
   SetAutoInit(false);
   try {
-    for (int i = 0; i < CountLayers; ++i) AddLayer(Ini.ReadInteger("Network", Key("Layer_", i), 0));
+    for (const int Size : Sizes) AddLayer(Size);
   } catch (...) {
     SetAutoInit(true);
     throw;

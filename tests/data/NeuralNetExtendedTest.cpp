@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "../ErrorMessage.h"
 #include "data/NeuralNetExtended.h"
 #include "rtl/AppServices.h"
 #include "support/ScriptedServices.h"
 #include "rtl/Random.h"
 
 using namespace qv;
+using qv::test::MessageOf;
 
 namespace {
 
@@ -365,6 +368,43 @@ TEST_F(Extended, SettingsFileEdgeCases) {
     }
     EXPECT_EQ(Net.FileName(), "");
     EXPECT_EQ(Net.DataSource(), nullptr);
+  }
+}
+
+// A settings file of a few bytes may ask for any count: what no network of this engine could
+// use is refused with the engine's own message before anything is made.
+TEST_F(Extended, ImplausibleCountsInASettingsFileAreRefusedFirst) {
+  struct Case {
+    const char* Name;
+    std::string Text;
+    std::string Expected;  // the message, or "" when the counts are taken
+  };
+  const Case Cases[] = {
+      {"two thousand million fields", "[Phase2]\nAvailableFieldsCount=2000000000\n", "Неправильно указан номер поля 2000000000"},
+      {"one field too many", "[Phase2]\nAvailableFieldsCount=10001\n", "Неправильно указан номер поля 10001"},
+      {"as many fields as may be", "[Phase2]\nAvailableFieldsCount=10000\n", ""},
+      {"two thousand million layers", "[Network]\nCountLayers=2000000000\n", "Неправильно указан номер слоя 2000000000"},
+      {"one layer too many", "[Network]\nCountLayers=1001\n", "Неправильно указан номер слоя 1001"},
+      {"two thousand million neurons", "[Network]\nCountLayers=1\nLayer_0=2000000000\n",
+       "Неправильно указано количество нейронов в слое: 2000000000"},
+      {"one neuron too many", "[Network]\nCountLayers=1\nLayer_0=10001\n", "Неправильно указано количество нейронов в слое: 10001"},
+      {"one weight too many", "[Network]\nCountLayers=3\nLayer_0=4\nLayer_1=1000\nLayer_2=995\n",
+       "Неправильно указано количество нейронов в слое: 995"},
+      {"as many weights as may be", "[Network]\nCountLayers=3\nLayer_0=4\nLayer_1=1000\nLayer_2=994\n", ""},
+  };
+  for (const Case& Row : Cases) {
+    SCOPED_TRACE(Row.Name);
+    TNeuralNetExtended Net(nullptr);
+    const std::string Message = MessageOf([&] { Net.SetFileName(Write("big.ini", Row.Text)); });
+    if (Row.Expected.empty()) {
+      // Taken: the reading goes on to the learning file, which this file does not name.
+      EXPECT_EQ(Message.rfind("Cannot open file", 0), 0u) << Message;
+    } else {
+      EXPECT_EQ(Message, Row.Expected);
+      const TNeuralNetExtended Fresh(nullptr);
+      EXPECT_LE(Net.LayerCount(), Fresh.LayerCount());
+      EXPECT_LE(Net.AvailableFieldsCount(), std::max(1, Fresh.AvailableFieldsCount()));
+    }
   }
 }
 

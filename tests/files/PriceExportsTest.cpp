@@ -1,6 +1,8 @@
 #include "files/PriceExports.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <stdexcept>
@@ -320,7 +322,10 @@ TEST_F(PriceExportsTest, LineEndsAndByteOrderMarkLeaveNothingInTheFields) {
 }
 
 TEST_F(PriceExportsTest, UnreadableFileRaisesThePlatformTextAndAppendsNothing) {
+  ::alarm(20);  // a reader that waits on the pipe or reads /dev/zero for ever ends the test program
   std::filesystem::create_directory(PathOf("folder.csv"));
+  ASSERT_EQ(::mkfifo(PathOf("pipe.csv").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", PathOf("zero.csv").c_str()), 0);
   using namespace std::string_literals;
   WriteBytes(PathOf("binary.csv"), "a,b,c,d,e,1.1\nh\nh\nd,o,h,l,1.2\n<Data ss:Type=\"Number\" >1\0</Data>\n"s);
   struct Case {
@@ -332,6 +337,8 @@ TEST_F(PriceExportsTest, UnreadableFileRaisesThePlatformTextAndAppendsNothing) {
       {"missing file", "missing.csv", "File not found"},
       {"missing folder", "missing/prices.csv", "File not found"},
       {"folder", "folder.csv", "Access denied"},
+      {"pipe", "pipe.csv", "Access denied"},
+      {"link to a device", "zero.csv", "Access denied"},
       {"NUL bytes", "binary.csv", "File is not a text file"},
   };
   const std::pair<const char*, TReader> Readers[] = {
@@ -341,6 +348,7 @@ TEST_F(PriceExportsTest, UnreadableFileRaisesThePlatformTextAndAppendsNothing) {
       SCOPED_TRACE(std::string(Row.Name) + " read as " + Kind);
       CheckRead(Read, PathOf(Row.File), {}, Fails::InOut, Row.Message);
     }
+  ::alarm(0);
 }
 
 // The sample exports shipped in examples/ read whole, every price a number.
