@@ -106,6 +106,8 @@ void TfrmNeuralNetExtend::LoadPriceFile() {
   SetCaption(Caption() + " - " + ExtractFileName(FileName));
   Memo5.Clear();
   const std::string Extension = UpperCase(ExtractFileExt(FileName));
+  const bool Export = Extension == ".CSV" || Extension == ".XML" || Extension == ".TXT";
+  FLoadedExport = Export ? FileName : std::string();
   if (Extension == ".CSV") {
     ReadCsvPrices(FileName, Memo5);
   } else if (Extension == ".XML") {

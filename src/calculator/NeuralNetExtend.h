@@ -102,6 +102,8 @@ public:
   void NeuralNetExtendedEpochPassed(TObject* Sender);
 
   // Files (the Save and Load commands)
+  /// Saves into the file chosen in the save dialog. A name without a file part and the export
+  /// the window last loaded its prices from are refused ("Unable to write to %s").
   void SaveButtonClick();
   /// Offers to save after a completed calculation; returns whether the window may close
   /// (not while a calculation runs).
@@ -152,6 +154,7 @@ private:
   int FClientHeight = BackgroundHeight;
   bool FCalculating = false;
   int FSourceIndex = 0;                 // the long-term source last accepted (ComboBox1)
+  std::string FLoadedExport;            // the export of the loaded price list, "" when none
 };
 
 /// Shows a picture of a signal kind; a kind outside 0 to 2 leaves the image unchanged.

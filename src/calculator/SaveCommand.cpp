@@ -2,6 +2,8 @@
 // signal data record.
 #include "calculator/NeuralNetExtend.h"
 #include "files/SignalFile.h"
+#include "rtl/IniFiles.h"
+#include "rtl/TextFiles.h"
 
 namespace qv {
 
@@ -56,11 +58,16 @@ void TfrmNeuralNetExtend::SaveButtonClick() {
     return;
   }
   if (!Services().ExecuteSaveDialog(SaveDialog1)) return;
-  SetCaption("Calculate - " + ExtractFileName(SaveDialog1.FileName));
+  // Refused before anything changes: a name without a file part (a folder), and the export
+  // the prices were loaded from, which saving would turn into an INI file.
+  const std::string& FileName = SaveDialog1.FileName;
+  if (ExtractFileName(FileName).empty() || (!FLoadedExport.empty() && SameFile(FileName, FLoadedExport)))
+    RaiseUnableToWrite(FileName);
+  SetCaption("Calculate - " + ExtractFileName(FileName));
   // The no-data flags say what the fields hold now.
   ShortTermNoData = AnyEmpty(*this, 1, 10);
   LongTermNoData = AnyEmpty(*this, 11, 20);
-  WriteSignalFile(SaveDialog1.FileName, RecordOf(*this));
+  WriteSignalFile(FileName, RecordOf(*this));
 }
 
 bool TfrmNeuralNetExtend::FormClose() {

@@ -1,5 +1,8 @@
 #include "cli/TerminalServices.h"
 
+#include <unistd.h>
+
+#include "cli/OutputText.h"
 #include "rtl/SysUtils.h"
 
 namespace qv {
@@ -11,12 +14,12 @@ TModalResult TTerminalServices::MessageBox(std::string_view Text, std::string_vi
   Line += ": ";
   for (char c : Text) Line += (c == '\r' || c == '\n') ? ' ' : c;
   if (Buttons == TMsgDlgButtons::YesNo) Line += " [answered: No]";
-  std::fprintf(stderr, "%s\n", Line.c_str());
+  std::fprintf(stderr, "%s\n", ShownText(Line, isatty(STDERR_FILENO) != 0).c_str());
   return Buttons == TMsgDlgButtons::YesNo ? TModalResult::No : TModalResult::OK;
 }
 
 void TTerminalServices::ShowException(std::string_view Message) {
-  std::fprintf(stderr, "%s\n", ErrorBoxText(Message).c_str());
+  std::fprintf(stderr, "%s\n", ShownText(ErrorBoxText(Message), isatty(STDERR_FILENO) != 0).c_str());
 }
 
 bool TTerminalServices::ExecuteOpenDialog(TFileDialog& Dialog) {
@@ -29,8 +32,9 @@ bool TTerminalServices::ExecuteOpenDialog(TFileDialog& Dialog) {
 bool TTerminalServices::ExecuteSaveDialog(TFileDialog& Dialog) {
   if (!SaveFile) return false;
   Dialog.FileName = *SaveFile;
-  // The dialog completes a name typed without an extension.
-  if (ExtractFileExt(Dialog.FileName).empty()) Dialog.FileName += ".SAV";
+  // The dialog completes a name typed without an extension; a name without a file part (a
+  // folder) stays as it is and is refused by the write.
+  if (!ExtractFileName(Dialog.FileName).empty() && ExtractFileExt(Dialog.FileName).empty()) Dialog.FileName += ".SAV";
   SaveFile.reset();
   return true;
 }

@@ -48,7 +48,9 @@ void LoadOptions(int Index, int& StopLoss, int& TakeProfit, int& Decimals, const
     StopLoss = DefaultStopLoss(Index);
     TakeProfit = DefaultTakeProfit(Index);
   }
-  const TIniFile Ini(OptionsFileName(Folder));
+  // One read of the file for the three keys; a file that cannot be read gives the defaults.
+  int Error = 0;
+  const TIniSnapshot Ini = TIniSnapshot::Read(OptionsFileName(Folder), Error);
   const std::string Suffix = IntToStr(Index);
   StopLoss = Ini.ReadInteger(SMainSection, SStopLossKey + Suffix, StopLoss);
   TakeProfit = Ini.ReadInteger(SMainSection, STakeProfitKey + Suffix, TakeProfit);

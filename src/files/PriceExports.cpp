@@ -127,13 +127,11 @@ void AppendField(const std::string& FileName, std::size_t First, int Index, bool
 
 }  // namespace
 
-std::vector<std::string> ReadExportLines(const std::string& FileName) {
-  std::vector<std::string> Lines;
-  ForEachExportLine(FileName, [&Lines](std::string_view Line, bool) {
-    Lines.emplace_back(Line);
-    return true;
-  });
-  return Lines;
+std::string ReadExportText(const std::string& FileName) {
+  std::string Text;
+  if (const int Error = TryReadFileBytes(FileName, Text); Error != 0) throw EInOutError(ImportErrorText(Error));
+  if (Text.find('\0') != std::string::npos) throw EInOutError(SNotTextFile);
+  return Text;
 }
 
 bool NextField(std::string_view Line, std::size_t& Position, std::string& Field) {

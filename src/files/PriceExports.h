@@ -38,10 +38,10 @@ std::string TextBetween(std::string_view Line, std::string_view StartTag, std::s
 /// raises EInOutError "File is not a text file"; in both cases nothing is appended. A line
 /// lacking the price field raises EStringListError "List index out of bounds (%d)" with the
 /// 0-based index of that field; the prices appended before that line stay.
-/// The lines of a file the user chose to import (an export or a signal data file): the platform's
-/// input/output error texts when it cannot be read, EInOutError "File is not a text file" when
-/// it holds NUL bytes; a UTF-8 byte-order mark at the start is dropped.
-std::vector<std::string> ReadExportLines(const std::string& FileName);
+/// The whole text of a file the user chose to import (an export or a signal data file), read
+/// once: the platform's input/output error texts when it cannot be read (also for what is not
+/// a regular file), EInOutError "File is not a text file" when it holds NUL bytes.
+std::string ReadExportText(const std::string& FileName);
 
 void ReadCsvPrices(const std::string& FileName, TStringList& Prices);
 

@@ -30,7 +30,7 @@ std::string TextValue(const std::string& Text) {
   return Quote ? '"' + Text + '"' : Text;
 }
 
-std::string ReadText(const TIniFile& Ini, const std::string& Key) {
+std::string ReadText(const TIniSnapshot& Ini, const std::string& Key) {
   std::string Value = Ini.ReadString(SMain, Key, "");
   return IsQuoted(Value) ? Value.substr(1, Value.size() - 2) : Value;
 }
@@ -41,7 +41,7 @@ void AddSlots(TKeys& Keys, const std::string& Name, const std::vector<double>& S
                       FloatToStrExact(i < static_cast<int>(Series.size()) ? Series[static_cast<std::size_t>(i)] : 0.0));
 }
 
-std::vector<double> ReadSlots(const TIniFile& Ini, const std::string& Name, int Slots) {
+std::vector<double> ReadSlots(const TIniSnapshot& Ini, const std::string& Name, int Slots) {
   std::vector<double> Series(static_cast<std::size_t>(Slots), 0.0);
   for (int i = 0; i < Slots; ++i) Series[static_cast<std::size_t>(i)] = Ini.ReadFloat(SMain, Name + IntToStr(i), 0);
   return Series;
@@ -86,10 +86,8 @@ std::size_t ChartSeriesLength(std::span<const double> Slots) {
 }
 
 TSignalRecord ReadSignalFile(const std::string& FileName) {
-  // A file that cannot be read as text at all is refused before any key is taken.
-  ReadExportLines(FileName);
-
-  const TIniFile Ini(FileName);
+  // Read once; a file that cannot be read as text at all is refused before any key is taken.
+  const TIniSnapshot Ini(ReadExportText(FileName));
   TSignalRecord R;
   for (int i = 1; i <= 10; ++i) R.ShortTermPrices[static_cast<std::size_t>(i - 1)] = ReadText(Ini, PriceKey(1, i));
   R.ShortTermAdd = ReadText(Ini, PriceKey(1, 11));

@@ -319,11 +319,7 @@ bool MayFollow(const std::string& LinkName, const struct stat& Link) {
 // Replaces the file by the result of Change applied to its content (empty when the file is
 // missing); the old content stays on failure.
 void ReplaceContents(const std::string& FileName, const std::function<std::string(const std::string&)>& Change) {
-  const auto Refuse = [&FileName]() {
-    std::error_code Error;
-    const std::filesystem::path Full = std::filesystem::absolute(FileName, Error).lexically_normal();
-    throw EIniFileException(FormatMessage(SUnableToWrite, Error ? FileName : Full.string()));
-  };
+  const auto Refuse = [&FileName]() { RaiseUnableToWrite(FileName); };
   // Through a link, its target is replaced (a dangling link is replaced itself).
   std::string Target = FileName;
   struct stat Link {};
@@ -479,6 +475,12 @@ bool TIniSnapshot::SectionExists(std::string_view Section) const { return FindSe
 
 bool TIniSnapshot::ValueExists(std::string_view Section, std::string_view Ident) const {
   return Find(Section, Ident) != nullptr;
+}
+
+void RaiseUnableToWrite(const std::string& FileName) {
+  std::error_code Error;
+  const std::filesystem::path Full = std::filesystem::absolute(FileName, Error).lexically_normal();
+  throw EIniFileException(FormatMessage(SUnableToWrite, Error ? FileName : Full.string()));
 }
 
 void SetIniWritesSynced(bool Synced) { WritesSynced.store(Synced, std::memory_order_relaxed); }

@@ -59,6 +59,10 @@ private:
   std::vector<TEntry> FEntries;
 };
 
+/// Raises EIniFileException "Unable to write to %s" with the full path of FileName: the error
+/// of every write of an INI file that is refused.
+[[noreturn]] void RaiseUnableToWrite(const std::string& FileName);
+
 /// Whether INI writes wait until the new content is on the disk (the default). Only tests and
 /// fuzzing switch it off, to run many writes a second; the file is replaced whole either way.
 void SetIniWritesSynced(bool Synced);

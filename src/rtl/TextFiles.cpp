@@ -253,6 +253,13 @@ TTemporaryFile WriteTextFileExclusive(std::string_view Contents, std::string_vie
   return File;
 }
 
+bool SameFile(const std::string& A, const std::string& B) {
+  struct stat First {};
+  struct stat Second {};
+  return ::stat(A.c_str(), &First) == 0 && ::stat(B.c_str(), &Second) == 0 && First.st_dev == Second.st_dev &&
+         First.st_ino == Second.st_ino;
+}
+
 bool DeleteFile(const std::string& FileName) {
   struct stat Info {};
   if (::lstat(FileName.c_str(), &Info) != 0 || S_ISDIR(Info.st_mode)) return false;

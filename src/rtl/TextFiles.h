@@ -92,6 +92,10 @@ class TTemporaryFile;
 TTemporaryFile WriteTextFileExclusive(std::string_view Contents, std::string_view Prefix = "quorvane-",
                                       std::string_view Suffix = ".txt");
 
+/// True when both names lead to one existing file (after following links), however they
+/// are written.
+bool SameFile(const std::string& A, const std::string& B);
+
 /// Removes a file; returns false when it could not be removed (missing, a folder, refused).
 bool DeleteFile(const std::string& FileName);
 

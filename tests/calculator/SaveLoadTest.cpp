@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -167,6 +168,43 @@ TEST_F(SaveLoad, ARefusedWriteIsReportedAndChangesNothing) {
     EXPECT_EQ(E.Message(), "Unable to write to " + Path);
   }
   EXPECT_EQ(Read(Path), "[Main]\nVal_1_01=old\n");
+}
+
+// Saving over the export the prices were loaded from would turn it into an INI file: refused
+// under any name that leads to it, while other files, and a signal data file that was loaded,
+// are saved as usual. A name without a file part is refused too.
+TEST_F(SaveLoad, TheLoadedExportAndANameWithoutAFileAreNotWrittenOver) {
+  std::string Export;
+  for (int i = 0; i < 12; ++i) Export += "2024.03.04,10:00,1.1,1.2,1.0,1.08" + std::to_string(10 + i) + ",5\r\n";
+  const std::string Csv = Write("prices.csv", Export);
+  ASSERT_EQ(::symlink(Csv.c_str(), PathOf("other-name.csv").c_str()), 0);
+  Load(*Form, Csv);
+  ASSERT_EQ(Form->Memo5.Count(), 12);
+  for (const std::string& Name : {Csv, PathOf("other-name.csv"), PathOf("sub/../prices.csv"), Folder}) {
+    SCOPED_TRACE(Name);
+    std::filesystem::create_directory(PathOf("sub"));
+    Script.Files.push_back(Name);
+    const std::string Caption = Form->Caption();
+    std::string Message = "no error";
+    try {
+      Form->SaveButtonClick();
+    } catch (const Exception& E) {
+      Message = E.Message();
+    }
+    EXPECT_EQ(Message, "Unable to write to " + std::filesystem::path(Name).lexically_normal().string());
+    EXPECT_EQ(Read(Csv), Export);
+    EXPECT_EQ(Form->Caption(), Caption);
+  }
+  EXPECT_FALSE(std::filesystem::exists(PathOf(".SAV")));
+
+  Save("saved.SAV");
+  EXPECT_EQ(TIniFile(PathOf("saved.SAV")).ReadString("Main", "Val_1_10", ""), "1.0821");
+  Load(*Form, PathOf("saved.SAV"));
+  Form->Edit(1).SetText("1.0999");
+  Save("saved.SAV");
+  EXPECT_EQ(TIniFile(PathOf("saved.SAV")).ReadString("Main", "Val_1_01", ""), "1.0999") << "a loaded signal data file is saved again";
+  Save("prices.csv");
+  EXPECT_NE(Read(Csv), Export) << "once another file was loaded, the export is a file like any other";
 }
 
 TEST_F(SaveLoad, AFileThatIsNoTextChangesNothing) {

@@ -36,6 +36,24 @@ if [ -f "$EXAMPLES/EURUSD-M15.csv" ]; then
   check "import an export" 0 '^( ?[0-9.]+,){9} ?[0-9.]+$' -- "$CLI" import "$EXAMPLES/EURUSD-M15.csv"
   check "signals from an export" 0 '^Long term: (Buy|Sell|No trade)$' -- "$CLI" signals --file "$EXAMPLES/EURUSD-M15.csv" --seed 4
 fi
+mkdir -p "$WORK/folder"
+check "save into a folder name" 1 "^Unable to write to $WORK/folder/\\.?$" -- "$CLI" signals --short "$RISING" --seed 2 --save "$WORK/folder/"
+check "nothing written into the folder" 0 '' -- bash -c "[ ! -e '$WORK/folder/.SAV' ]"
+printf '2024.01.02,00:00,1,1,1,1.0842,5\n%.0s' 1 2 3 4 5 6 7 8 9 10 11 12 >"$WORK/export.csv"
+cp "$WORK/export.csv" "$WORK/export.before"
+check "save over the loaded export" 1 "^Unable to write to $WORK/export\\.csv\\.?$" -- "$CLI" signals --file "$WORK/export.csv" --seed 2 --save "$WORK/export.csv"
+check "the export stays as it was" 0 '' -- cmp "$WORK/export.csv" "$WORK/export.before"
+# Seven programs at once, one per time frame, each storing its own options: every one lands.
+mkdir -p "$WORK/bin" && cp "$CLI" "$WORK/bin/"
+for tf in 0 1 2 3 4 5 6; do "$WORK/bin/quorvane-cli" signals --timeframe "$tf" --stop-loss "10$tf" --take-profit "20$tf" >/dev/null & done
+wait
+check "options written at once all stay" 0 '' -- bash -c "s=\$(tr -d '\\r' <'$WORK/bin/SYS'); for tf in 0 1 2 3 4 5 6; do grep -qx \"StopLoss\$tf=10\$tf\" <<<\"\$s\" && grep -qx \"TakeProfit\$tf=20\$tf\" <<<\"\$s\" || exit 1; done"
+# A price text with terminal commands and a Latin-1 letter, before the last ten prices.
+{ printf '2024.01.02,00:00,1,1,1,1.08\xe9\x1b]0;owned\x07\x1b[2J,5\n'; printf '2024.01.02,00:00,1,1,1,1.0842,5\n%.0s' 1 2 3 4 5 6 7 8 9 10; } >"$WORK/odd.csv"
+check "json output is valid UTF-8" 0 '^ok$' -- bash -c "'$CLI' import '$WORK/odd.csv' --json | python3 -c 'import sys, json; json.loads(sys.stdin.buffer.read().decode(\"utf-8\")); print(\"ok\")'"
+if command -v script >/dev/null; then
+  check "no control character reaches a terminal" 0 '\\x1b\]0;owned\\x07\\x1b\[2J' -- bash -c "script -qec \"'$CLI' import '$WORK/odd.csv'\" /dev/null | tee '$WORK/tty.out' && ! tr -d '\r\n' <'$WORK/tty.out' | grep -q \$'[\x01-\x08\x0b-\x1f\x7f]'"
+fi
 check "unsupported file" 1 'Unsupported file format!' -- "$CLI" import "$WORK/prices.DAT"
 check "missing file" 1 'File not found' -- "$CLI" import "$WORK/missing.csv"
 

@@ -1,6 +1,8 @@
 #include "files/SignalFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <iterator>
 
@@ -139,6 +141,16 @@ TEST_F(SignalFileTest, AFileThatIsNoTextIsRefused) {
   WriteBytes(PathOf("d.SAV"), std::string("[Main]\nVal_1_01=x\0\x01", 20));
   EXPECT_THROW(ReadSignalFile(PathOf("d.SAV")), EInOutError);
   EXPECT_THROW(ReadSignalFile(PathOf("missing.SAV")), EInOutError);
+  // A pipe is refused at once instead of waiting for a writer.
+  ::alarm(20);
+  ASSERT_EQ(::mkfifo(PathOf("pipe.SAV").c_str(), 0600), 0);
+  try {
+    ReadSignalFile(PathOf("pipe.SAV"));
+    ADD_FAILURE() << "no error raised";
+  } catch (const EInOutError& Error) {
+    EXPECT_EQ(Error.Message(), "Access denied");
+  }
+  ::alarm(0);
 }
 
 }  // namespace
