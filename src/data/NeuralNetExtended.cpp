@@ -83,8 +83,9 @@ int TNeuralNetExtended::TeachRowCount(int Rows) const {
   return RoundHalfEven(static_cast<double>(Rows) * FUseForTeach / 100.0);
 }
 
-void TNeuralNetExtended::LoadLearningData() {
-  const std::vector<std::string> Lines = ReadTextLines(FSourceFileName);
+void TNeuralNetExtended::LoadLearningData() { LoadLearningLines(ReadTextLines(FSourceFileName)); }
+
+void TNeuralNetExtended::LoadLearningLines(const std::vector<std::string>& Lines) {
   const std::string Header = Lines.empty() ? std::string() : Lines.front();
   const int Columns = TNeuroDataSource::CountFields(Header);
   if (FFieldsFromSettings) {
@@ -127,6 +128,11 @@ void TNeuralNetExtended::CheckFieldCounts() const {
 }
 
 void TNeuralNetExtended::TeachFromSample() {
+  PreparePatterns();
+  Teach();
+}
+
+void TNeuralNetExtended::PreparePatterns() {
   if (FFields.empty()) throw Exception(SNoFields);
   const int Rows = FFields.front()->ValueCount();
   if (FUseForTeach == 100) {
@@ -157,7 +163,6 @@ void TNeuralNetExtended::TeachFromSample() {
   Fill(FieldKind::Input, InputPatterns, TestInputPatterns, InputFieldMap);
   Fill(FieldKind::Output, OutputPatterns, TestOutputPatterns, OutputFieldMap);
   IdentThreshold = FIdentError;
-  Teach();
 }
 
 void TNeuralNetExtended::DoBeforeTeach() {

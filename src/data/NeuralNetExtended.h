@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "data/PumpData.h"
 #include "engine/NeuralBaseComp.h"
@@ -31,8 +32,14 @@ public:
 
   // Learning
   void LoadLearningData();                               // reads SourceFileName into the fields
+  /// Reads the lines of a learning file into the fields, as LoadLearningData reads the file.
+  void LoadLearningLines(const std::vector<std::string>& Lines);
   void NormalizeFields();                                // ComputeMaxMin and Normalize on every field
-  void TeachFromSample();                                // patterns from the fields, then Teach
+  void TeachFromSample();                                // PreparePatterns, then Teach
+  /// Everything TeachFromSample does before it teaches: the teach and test split, the
+  /// normalisation, the field maps, the patterns and the identification threshold. A batch
+  /// job taken from the network then (TeachJobOf) teaches it as TeachFromSample would.
+  void PreparePatterns();
   void ComputeForData(std::span<const double> Inputs);   // prediction for inputs in data units
   double OutputValue(int Index) const override;          // output Index in the units of its field
 

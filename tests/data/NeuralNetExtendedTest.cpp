@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "../ErrorMessage.h"
 #include "data/NeuralNetExtended.h"
+#include "engine/BatchTeach.h"
 #include "rtl/AppServices.h"
 #include "support/ScriptedServices.h"
 #include "rtl/Random.h"
@@ -433,4 +435,71 @@ TEST_F(Extended, ComputeForDataWithoutLayersComputesNothing) {
   Net.ResetNetwork();
   Net.ComputeForData(TVectorFloat{});
   EXPECT_EQ(Net.LayerCount(), 0);
+}
+
+// The bridge to the batch teacher: a job taken from a prepared network and taught in a batch
+// leaves the network as its own TeachFromSample does, within what the batch's exponential
+// allows, and predicts the same price in the units of the data.
+TEST_F(Extended, ABatchJobOfAPreparedNetworkTeachesAsTeachFromSample) {
+  struct Case {
+    const char* Name;
+    int Rows, UseForTeach;
+    std::uint64_t Seed;
+  };
+  const Case Cases[] = {{"six rows", 6, 100, 3}, {"46 rows", 46, 100, 17}, {"teach and test rows", 10, 80, 5}};
+  const auto Prepare = [&](TNeuralNetExtended& Net, const Case& C) {
+    Net.SetUseForTeach(C.UseForTeach);
+    Net.SetSourceFileName(Learning(C.Rows, 5));
+    Net.LoadLearningData();
+    Net.Fields(4).SetFieldType(FieldKind::Output);
+    for (int f = 0; f < 5; ++f) {
+      Net.Fields(f).Alpha = 0.01;
+      Net.Fields(f).SetNormType(NormKind::Sigmoid);
+    }
+    Build(Net, {4, 4, 4, 1});
+    Net.SetEpoch(true);
+    Net.SetEpochCount(10000);
+  };
+  const auto WeightsOf = [](const TNeuralNetBP& Net) {
+    TVectorFloat W;
+    for (int a = 1; a < Net.LayerCount(); ++a)
+      for (int i = 0; i < Net.Layer(a).NeuronCount(); ++i) {
+        const auto& N = Net.LayerBP(a).NeuronBP(i).Weights;
+        W.insert(W.end(), N.begin(), N.end());
+      }
+    return W;
+  };
+  const TVectorFloat Inputs{1.2, 1.3, 1.4, 1.5};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TNeuralNetExtended Own(nullptr), Batched(nullptr);
+    Prepare(Own, C);
+    SetRepeatableSeed(C.Seed);
+    Own.TeachFromSample();
+
+    Prepare(Batched, C);
+    Batched.PreparePatterns();
+    EXPECT_EQ(Batched.PatternCount(), Own.PatternCount());
+    EXPECT_EQ(Batched.TestPatternCount(), Own.TestPatternCount());
+    EXPECT_EQ(Batched.IdentThreshold, Own.IdentThreshold);
+    TRandomStream Stream;
+    Stream.SetRepeatableSeed(C.Seed);
+    TBatchTeacher Teacher;
+    const std::vector<TTeachJob> Jobs{TeachJobOf(Batched, Stream)};
+    const std::vector<TTeachResult> Results = Teacher.Teach(Jobs);
+    ASSERT_EQ(Results.front().Status, TTeachStatus::Taught);
+    ApplyTeachResult(Results.front(), Batched);
+
+    const TVectorFloat W = WeightsOf(Own), B = WeightsOf(Batched);
+    ASSERT_EQ(W.size(), B.size());
+    for (std::size_t k = 0; k < W.size(); ++k) EXPECT_NEAR(B[k], W[k], 1e-9) << "weight " << k;
+    EXPECT_EQ(Batched.CurrentEpoch, Own.CurrentEpoch);
+    EXPECT_NEAR(Batched.EpochMidTeachError, Own.EpochMidTeachError, 1e-12);
+    if (C.UseForTeach < 100) {
+      EXPECT_NEAR(Batched.EpochMidTestError, Own.EpochMidTestError, 1e-12);
+    }
+    Own.ComputeForData(Inputs);
+    Batched.ComputeForData(Inputs);
+    EXPECT_NEAR(Batched.OutputValue(0), Own.OutputValue(0), 1e-9);
+  }
 }
