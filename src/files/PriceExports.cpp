@@ -21,6 +21,12 @@ constexpr std::string_view NumberCell = "<Data ss:Type=\"Number\" >";      // as
 constexpr std::string_view NumberCellTight = "<Data ss:Type=\"Number\">";  // as other spreadsheets do
 constexpr std::string_view DataEnd = "</Data>";
 constexpr std::string_view CloseColumn = "<CLOSE>";
+constexpr std::string_view HighColumn = "<HIGH>";
+constexpr std::string_view LowColumn = "<LOW>";
+constexpr int CsvHighField = 3;      // fields 4 and 5 of a classic Metatrader line
+constexpr int CsvLowField = 4;
+const char* const SUnsupported = "Unsupported file format!";
+const char* const SNotNumberOnLine = "'%s' is not a valid floating point value (line %d)";
 constexpr int CsvPriceField = 5;     // field 6 of a Metatrader line, counted from 0
 constexpr int TxtPriceField = 4;     // field 5 of a DealBook360 line
 constexpr std::size_t TxtHeaderLines = 3;
@@ -28,13 +34,17 @@ constexpr int XmlCellsPerPrice = 4;  // open, high, low, close
 
 bool IsSeparator(char c) { return c == '\t' || c == ','; }
 
+// The column named Name among the fields of a column line, otherwise -1.
+int ColumnOf(const TStringList& Fields, std::string_view Name, bool AnyCase = false) {
+  const auto& Names = Fields.Items();
+  for (std::size_t i = 0; i < Names.size(); ++i)
+    if (AnyCase ? UpperCase(Names[i]) == UpperCase(Name) : Names[i] == Name) return static_cast<int>(i);
+  return -1;
+}
+
 // The column of "<CLOSE>" when the fields are the column header of the newer Metatrader
 // export, otherwise -1. No price of a classic line can be that text.
-int HeaderCloseColumn(const TStringList& Fields) {
-  const auto& Names = Fields.Items();
-  const auto Close = std::find(Names.begin(), Names.end(), CloseColumn);
-  return Close == Names.end() ? -1 : static_cast<int>(Close - Names.begin());
-}
+int HeaderCloseColumn(const TStringList& Fields) { return ColumnOf(Fields, CloseColumn); }
 
 // Goes through the lines of an export once, holding one line at a time: Take is called for
 // every line (without a UTF-8 byte-order mark at the start of the file) and returns false to
@@ -171,24 +181,117 @@ void ReadCsvPrices(const std::string& FileName, TStringList& Prices) {
   AppendField(FileName, 0, CsvPriceField, true, Prices);
 }
 
-void ReadXmlPrices(const std::string& FileName, TStringList& Prices) {
-  std::vector<std::string> Taken;
+namespace {
+
+// Calls Take(price text, line number from 1) for every fourth numeric cell of an XML export.
+template <typename TTake>
+void ForEachXmlPrice(const std::string& FileName, TTake&& Take) {
   int Counter = 0;
+  std::size_t Number = 0;
   ForEachExportLine(FileName, [&](std::string_view Line, bool) {
+    ++Number;
     const std::size_t Classic = Line.find(NumberCell);
     const std::size_t Tight = Line.find(NumberCellTight);
     if (Classic == std::string_view::npos && Tight == std::string_view::npos) return true;
     if (++Counter < XmlCellsPerPrice) return true;
     Counter = 0;
     // The first cell of the line counts, in whichever of the two spellings it is written.
-    Taken.push_back(TextBetween(Line, Classic <= Tight ? NumberCell : NumberCellTight, DataEnd));
+    Take(TextBetween(Line, Classic <= Tight ? NumberCell : NumberCellTight, DataEnd), Number);
     return true;
   });
+}
+
+}  // namespace
+
+void ReadXmlPrices(const std::string& FileName, TStringList& Prices) {
+  std::vector<std::string> Taken;
+  ForEachXmlPrice(FileName, [&](std::string Price, std::size_t) { Taken.push_back(std::move(Price)); });
   Append(Prices, std::move(Taken));
 }
 
 void ReadTxtPrices(const std::string& FileName, TStringList& Prices) {
   AppendField(FileName, TxtHeaderLines, TxtPriceField, false, Prices);
+}
+
+namespace {
+
+// The number of a field text, or the conversion error naming the line (counted from 1).
+double NumberOnLine(std::string_view Text, std::size_t Line) {
+  double Value = 0;
+  if (!TryStrToFloat(Text, Value))
+    throw EConvertError(FormatMessage(SNotNumberOnLine, {Text, std::to_string(Line)}));
+  return Value;
+}
+
+// Where the prices of an export are: the fields of the close, high and low (-1 where there
+// is none) from line First on (counted from 0).
+struct TLayout {
+  std::size_t First = 0;
+  int Close = CsvPriceField;
+  int High = CsvHighField;
+  int Low = CsvLowField;
+};
+
+// The bars of the lines of an export from line Layout.First on, their closes as AppendField
+// takes them. A CSV may start with the newer column header, which names its columns; a TXT
+// names its columns on the line just before its first price line.
+TPriceHistory BarsOf(const std::string& FileName, TLayout Layout, bool CsvHeader, bool TxtColumns) {
+  TPriceHistory History;
+  std::size_t Number = 0;
+  std::string Missing;  // the line that lacks a field, raised after the whole file was checked
+  int MissingField = -1;
+  ForEachExportLine(FileName, [&](std::string_view Line, bool IsFirst) {
+    ++Number;
+    if (TxtColumns && Number == Layout.First) {
+      TStringList Columns;
+      SplitFields(Line, &Columns);
+      Layout.High = ColumnOf(Columns, "High", true);
+      Layout.Low = ColumnOf(Columns, "Low", true);
+    }
+    if (Number <= Layout.First) return true;
+    if (IsFirst && CsvHeader) {
+      TStringList Header;
+      SplitFields(Line, &Header);
+      if (const int Close = HeaderCloseColumn(Header); Close >= 0) {
+        Layout = {0, Close, ColumnOf(Header, HighColumn), ColumnOf(Header, LowColumn)};
+        return true;
+      }
+    }
+    const bool Range = Layout.High >= 0 && Layout.Low >= 0;
+    std::string_view Close, High, Low;
+    for (const auto& [Index, Field] : {std::pair{Layout.Close, &Close}, std::pair{Range ? Layout.High : Layout.Close, &High},
+                                       std::pair{Range ? Layout.Low : Layout.Close, &Low}})
+      if (!FieldOf(Line, Index, *Field)) {
+        Missing = Line;
+        MissingField = Index;
+        return false;
+      }
+    History.Close.push_back(NumberOnLine(Close, Number));
+    if (!Range) return true;
+    History.High.push_back(NumberOnLine(High, Number));
+    History.Low.push_back(NumberOnLine(Low, Number));
+    return true;
+  });
+  if (MissingField >= 0) {
+    TStringList Fields;
+    SplitFields(Missing, &Fields);
+    Fields.Strings(MissingField);  // raises the list's own index error
+  }
+  return History;
+}
+
+}  // namespace
+
+TPriceHistory ReadPriceHistory(const std::string& FileName) {
+  const std::string Extension = UpperCase(ExtractFileExt(FileName));
+  if (Extension == ".CSV") return BarsOf(FileName, {}, true, false);
+  if (Extension == ".TXT") return BarsOf(FileName, {TxtHeaderLines, TxtPriceField, -1, -1}, false, true);
+  if (Extension != ".XML") throw EInOutError(SUnsupported);
+  TPriceHistory History;
+  ForEachXmlPrice(FileName, [&](const std::string& Price, std::size_t Line) {
+    History.Close.push_back(NumberOnLine(Price, Line));
+  });
+  return History;
 }
 
 }  // namespace qv

@@ -54,4 +54,21 @@ void ReadXmlPrices(const std::string& FileName, TStringList& Prices);
 /// DealBook360 TXT: ignores the first three lines and appends field 5 of every further line.
 void ReadTxtPrices(const std::string& FileName, TStringList& Prices);
 
+/// A price history as an export holds it: one bar for every price the Load command takes
+/// from it, oldest first, with the high and low of each bar where the export has them.
+struct TPriceHistory {
+  std::vector<double> Close;      // the prices the Load command reads
+  std::vector<double> High, Low;  // one per bar, or both empty
+  bool HasRange() const { return !High.empty(); }
+};
+
+/// Reads a whole export, chosen by its extension as the Load command chooses (".CSV",
+/// ".XML", ".TXT" in any case). The closes are the prices the Load command reads, with
+/// its errors; a price, high or low that is not a number raises EConvertError "'%s' is not
+/// a valid floating point value (line %d)". High and low are taken from a classic
+/// Metatrader CSV (fields 4 and 5), from the columns "<HIGH>" and "<LOW>" of the newer
+/// one, and from a DealBook360 TXT whose column line (its third) names "High" and "Low".
+/// Another extension raises EInOutError "Unsupported file format!".
+TPriceHistory ReadPriceHistory(const std::string& FileName);
+
 }  // namespace qv

@@ -351,6 +351,59 @@ TEST_F(PriceExportsTest, UnreadableFileRaisesThePlatformTextAndAppendsNothing) {
   ::alarm(0);
 }
 
+// ---------------------------------------------------------------------------------------
+// Whole histories with high and low
+
+TEST_F(PriceExportsTest, HistoryKeepsHighAndLowWhereTheExportHasThem) {
+  using Numbers = std::vector<double>;
+  struct Case {
+    const char* Name;
+    const char* File;
+    std::string Bytes;
+    Numbers Close, High, Low;  // High and Low empty: closes only
+    const char* Error;         // the error's text, "" when none
+  };
+  const Case Cases[] = {
+      {"classic csv", "a.CSV", "2024.03.04,10:00,1.1,1.3,1.0,1.2,7\n2024.03.04,10:15,1.2,1.5,1.15,1.4,9\n",
+       {1.2, 1.4}, {1.3, 1.5}, {1.0, 1.15}, ""},
+      {"lower-case extension", "a.csv", "d,t,1.1,1.3,1.0,1.2,7\n", {1.2}, {1.3}, {1.0}, ""},
+      {"newer csv names its columns", "a.csv", "<DATE>\t<LOW>\t<HIGH>\t<CLOSE>\n2024.03.04\t1.0\t1.3\t1.2\n", {1.2},
+       {1.3}, {1.0}, ""},
+      {"newer csv without high and low", "a.csv", "<DATE>\t<CLOSE>\n2024.03.04\t1.2\n", {1.2}, {}, {}, ""},
+      {"txt naming High and Low", "a.TXT", "EUR/USD\nDaily\nDate,Open,High,Low,Close\n22/01/2024,1.1,1.3,1.0,1.2\n", {1.2},
+       {1.3}, {1.0}, ""},
+      {"txt without column names", "a.txt", "x\ny\nz\n22/01/2024,1.1,1.3,1.0,1.2\n", {1.2}, {}, {}, ""},
+      {"xml keeps closes only", "a.xml",
+       "<Data ss:Type=\"Number\" >1.1</Data>\n<Data ss:Type=\"Number\" >1.3</Data>\n"
+       "<Data ss:Type=\"Number\" >1.0</Data>\n<Data ss:Type=\"Number\" >1.2</Data>\n",
+       {1.2}, {}, {}, ""},
+      {"a high that is no number", "a.csv", "d,t,1.1,1.3,1.0,1.2,7\nd,t,1.1,x,1.0,1.2,7\n", {}, {}, {},
+       "'x' is not a valid floating point value (line 2)"},
+      {"a close that is no number", "a.txt", "x\ny\nz\nd,1.1,1.3,1.0,1.2\nd,1.1,1.3,1.0,abc\n", {}, {}, {},
+       "'abc' is not a valid floating point value (line 5)"},
+      {"a line lacking the close", "a.csv", "d,t,1.1,1.3,1.0\n", {}, {}, {}, "List index out of bounds (5)"},
+      {"an extension the Load command does not read", "a.DAT", "d,t,1.1,1.3,1.0,1.2,7\n", {}, {}, {},
+       "Unsupported file format!"},
+  };
+  for (const Case& Row : Cases) {
+    SCOPED_TRACE(Row.Name);
+    const std::string Path = PathOf(Row.File);
+    WriteBytes(Path, Row.Bytes);
+    std::string Error;
+    TPriceHistory History;
+    try {
+      History = ReadPriceHistory(Path);
+    } catch (const Exception& E) {
+      Error = E.Message();
+    }
+    EXPECT_EQ(Error, Row.Error);
+    EXPECT_EQ(History.Close, Row.Close);
+    EXPECT_EQ(History.High, Row.High);
+    EXPECT_EQ(History.Low, Row.Low);
+    EXPECT_EQ(History.HasRange(), !Row.High.empty());
+  }
+}
+
 // The sample exports shipped in examples/ read whole, every price a number.
 TEST(PriceExportExamplesTest, EverySampleExportReads) {
   struct Case {
@@ -366,13 +419,21 @@ TEST(PriceExportExamplesTest, EverySampleExportReads) {
   };
   for (const Case& Row : Cases) {
     SCOPED_TRACE(Row.File);
+    const std::string Path = std::string(QUORVANE_EXAMPLES_DIR "/") + Row.File;
     TStringList Prices;
-    Row.Read(std::string(QUORVANE_EXAMPLES_DIR "/") + Row.File, Prices);
+    Row.Read(Path, Prices);
     EXPECT_EQ(Prices.Count(), Row.Prices);
     for (const std::string& Price : Prices.Items()) {
       double Value = 0;
       EXPECT_TRUE(TryStrToFloat(Price, Value) && Value > 1.0 && Value < 1.2) << "'" << Price << "'";
     }
+    // The history holds the same closes, and every bar's range holds its close.
+    const TPriceHistory History = ReadPriceHistory(Path);
+    ASSERT_EQ(History.Close.size(), Prices.Items().size());
+    for (std::size_t i = 0; i < History.Close.size(); ++i) EXPECT_EQ(History.Close[i], StrToFloat(Prices[static_cast<int>(i)]));
+    EXPECT_EQ(History.HasRange(), Row.Read != ReadXmlPrices);
+    for (std::size_t i = 0; i < History.High.size(); ++i)
+      EXPECT_TRUE(History.Low[i] <= History.Close[i] && History.Close[i] <= History.High[i]) << "bar " << i;
   }
 }
 
