@@ -11,6 +11,7 @@ const char* const SMainSection = "Main";
 const char* const SStopLossKey = "StopLoss";      // followed by the time-frame index
 const char* const STakeProfitKey = "TakeProfit";  // followed by the time-frame index
 const char* const SDecimalsKey = "Decimals";      // one value for all time frames
+const char* const STrainingsKey = "TrainingsPerSignal";  // one value for all time frames
 
 // The defaults of each time frame, in pips.
 struct TTimeFrameDefaults {
@@ -27,6 +28,8 @@ constexpr std::array<TTimeFrameDefaults, TimeFrameCount> Defaults = {{
     {80, 120},   // 1 Day
     {100, 160},  // 1 Week
 }};
+
+int LimitTrainings(int Trainings) { return Trainings < 1 ? 1 : Trainings > MaxTrainings ? MaxTrainings : Trainings; }
 
 bool IsTimeFrame(int Index) { return Index >= 0 && Index < TimeFrameCount; }
 
@@ -65,6 +68,14 @@ void SaveOptions(int Index, int StopLoss, int TakeProfit, int Decimals, const st
       .WriteValues(SMainSection, {{SStopLossKey + Suffix, IntToStr(StopLoss)},
                                   {STakeProfitKey + Suffix, IntToStr(TakeProfit)},
                                   {SDecimalsKey, IntToStr(Decimals)}});
+}
+
+int LoadTrainingsPerSignal(const std::string& Folder) {
+  return LimitTrainings(TIniFile(OptionsFileName(Folder)).ReadInteger(SMainSection, STrainingsKey, DefaultTrainings));
+}
+
+void SaveTrainingsPerSignal(int Trainings, const std::string& Folder) {
+  TIniFile(OptionsFileName(Folder)).WriteValues(SMainSection, {{STrainingsKey, IntToStr(LimitTrainings(Trainings))}});
 }
 
 }  // namespace qv

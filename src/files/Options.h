@@ -12,6 +12,8 @@ namespace qv {
 
 inline constexpr int TimeFrameCount = 7;  // time frames 0 ("5 Min") to 6 ("1 Week")
 inline constexpr int DefaultDecimals = 4;  // decimals when the file has none
+inline constexpr int DefaultTrainings = 1;   // trainings per signal when the file has none
+inline constexpr int MaxTrainings = 100;     // the most trainings per signal the store keeps
 
 /// The names of the time frames, indexed by TimeFrameIndex.
 inline constexpr std::array<std::string_view, TimeFrameCount> TimeFrameNames = {
@@ -36,5 +38,14 @@ void LoadOptions(int Index, int& StopLoss, int& TakeProfit, int& Decimals,
 /// refused (EIniFileException "Unable to write to %s"), none of them.
 void SaveOptions(int Index, int StopLoss, int TakeProfit, int Decimals,
                  const std::string& Folder = ProgramFolder());
+
+/// Reads how many independent trainings each signal is computed from (shared by all time
+/// frames): 1 when missing or unreadable; a stored value below 1 reads as 1 and one above
+/// MaxTrainings as MaxTrainings.
+int LoadTrainingsPerSignal(const std::string& Folder = ProgramFolder());
+
+/// Stores the trainings per signal (limited to 1..MaxTrainings); a refused write raises
+/// EIniFileException "Unable to write to %s" and changes nothing.
+void SaveTrainingsPerSignal(int Trainings, const std::string& Folder = ProgramFolder());
 
 }  // namespace qv

@@ -260,6 +260,28 @@ bool SameFile(const std::string& A, const std::string& B) {
          First.st_ino == Second.st_ino;
 }
 
+void WriteTextFileWhole(const std::string& FileName, std::string_view Contents) {
+  // A new file beside the old one, renamed over it once written whole and on disk: the file
+  // holds its old content or all of the new, never a part.
+  const std::size_t Slash = FileName.rfind('/');
+  std::string Sibling = Slash == std::string::npos ? std::string() : FileName.substr(0, Slash + 1);
+  Sibling += ".quorvane-XXXXXX";
+  const int Handle = ::mkostemp(Sibling.data(), O_CLOEXEC);
+  if (Handle < 0) throw EFCreateError(FormatMessage(SFCreateError, {FileName, SystemErrorText(errno)}));
+  int Error = WriteFileBytes(Handle, Contents);
+  // Readable by others as a file the user saves normally is (mkostemp made it owner-only).
+  const mode_t Mask = ::umask(0);
+  ::umask(Mask);
+  if (Error == 0 && ::fchmod(Handle, 0666 & ~Mask) != 0) Error = errno;
+  if (Error == 0 && ::fsync(Handle) != 0) Error = errno;
+  if (::close(Handle) != 0 && Error == 0) Error = errno;
+  if (Error == 0 && ::rename(Sibling.c_str(), FileName.c_str()) != 0) Error = errno;
+  if (Error != 0) {
+    ::unlink(Sibling.c_str());
+    throw EFCreateError(FormatMessage(SFCreateError, {FileName, SystemErrorText(Error)}));
+  }
+}
+
 bool DeleteFile(const std::string& FileName) {
   struct stat Info {};
   if (::lstat(FileName.c_str(), &Info) != 0 || S_ISDIR(Info.st_mode)) return false;

@@ -96,6 +96,10 @@ TTemporaryFile WriteTextFileExclusive(std::string_view Contents, std::string_vie
 /// are written.
 bool SameFile(const std::string& A, const std::string& B);
 
+/// Writes Contents as the whole new content of FileName, created when missing: the file then
+/// holds all of it, or, when the write fails (EFCreateError "Cannot create file "%s". %s"),
+/// its old content.
+void WriteTextFileWhole(const std::string& FileName, std::string_view Contents);
 /// Removes a file; returns false when it could not be removed (missing, a folder, refused).
 bool DeleteFile(const std::string& FileName);
 

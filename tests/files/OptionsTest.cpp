@@ -113,6 +113,30 @@ TEST_F(OptionsTest, IndexOutsideTheTimeFramesKeepsTheCallersValuesAsDefaults) {
   EXPECT_EQ(Load(8, 7, 9).TakeProfit, 9);
 }
 
+TEST_F(OptionsTest, TrainingsPerSignalAreOneValueKeptWithinItsLimits) {
+  EXPECT_EQ(LoadTrainingsPerSignal(Folder), 1);
+  EXPECT_TRUE(Entries().empty()) << "reading never creates the file";
+  SaveOptions(1, 31, 32, 3, Folder);
+  SaveTrainingsPerSignal(10, Folder);
+  EXPECT_EQ(ReadBytes(Sys), "[Main]\r\nStopLoss1=31\r\nTakeProfit1=32\r\nDecimals=3\r\nTrainingsPerSignal=10\r\n");
+  EXPECT_EQ(LoadTrainingsPerSignal(Folder), 10);
+  EXPECT_EQ(Load(1).StopLoss, 31);
+  struct Case {
+    const char* Stored;
+    int Trainings;
+  };
+  for (const Case C : {Case{"abc", 1}, Case{"0", 1}, Case{"-4", 1}, Case{"100", 100}, Case{"101", 100}, Case{"0x10", 16}}) {
+    SCOPED_TRACE(std::string("TrainingsPerSignal=") + C.Stored);
+    WriteBytes(Sys, std::string("[Main]\r\nTrainingsPerSignal=") + C.Stored + "\r\n");
+    EXPECT_EQ(LoadTrainingsPerSignal(Folder), C.Trainings);
+  }
+  SaveTrainingsPerSignal(0, Folder);
+  EXPECT_EQ(LoadTrainingsPerSignal(Folder), 1);
+  ASSERT_EQ(::chmod(Sys.c_str(), 0444), 0);
+  EXPECT_THROW(SaveTrainingsPerSignal(5, Folder), EIniFileException);
+  EXPECT_EQ(LoadTrainingsPerSignal(Folder), 1);
+}
+
 TEST_F(OptionsTest, SaveKeepsOtherSectionsAndKeys) {
   const std::string Other = "[Other]\r\nStopLoss1=1\r\n";
   WriteBytes(Sys, Other + "[Main]\r\nNote=keep\r\nStopLoss1=5\r\n");
