@@ -20,6 +20,20 @@ void SetChoice(TComboBoxState& Choice, int Index) {
 
 }  // namespace
 
+std::vector<std::string> LoadedPriceList(const TSignalRecord& R) {
+  // The prices the long-term chart was drawn from, never its prediction or the padding after
+  // a shorter series. A file saved before any calculation holds no chart: its long-term
+  // prices are the ones to learn.
+  std::vector<std::string> Prices;
+  if (const std::size_t Length = ChartSeriesLength(R.SumSignal_2); Length > 0) {
+    for (std::size_t i = 0; i + 1 < Length; ++i) Prices.push_back(FloatToStrExact(R.SumSignal_2[i]));
+  } else if (std::none_of(R.LongTermPrices.begin(), R.LongTermPrices.end(),
+                          [](const std::string& P) { return P.empty(); })) {
+    Prices.assign(R.LongTermPrices.begin(), R.LongTermPrices.end());
+  }
+  return Prices;
+}
+
 void TfrmNeuralNetExtend::ShowSignalRecord(const TSignalRecord& R) {
   for (int i = 0; i < 10; ++i) Edit(1 + i).SetText(R.ShortTermPrices[static_cast<std::size_t>(i)]);
   ShortTermAddEdit.SetText(R.ShortTermAdd);
@@ -27,19 +41,13 @@ void TfrmNeuralNetExtend::ShowSignalRecord(const TSignalRecord& R) {
   LongTermAddEdit.SetText(R.LongTermAdd);
 
   SumSignal = R.SumSignal;
-  // The loaded price list takes the prices the long-term chart was drawn from, never its
-  // prediction or the padding after a shorter series. A file saved before any calculation
-  // holds no chart: its long-term prices are the ones to learn.
-  std::vector<std::string> Prices;
-  if (const std::size_t Length = ChartSeriesLength(R.SumSignal_2); Length > 0) {
+  if (const std::size_t Length = ChartSeriesLength(R.SumSignal_2); Length > 0)
     SumSignal_2.assign(R.SumSignal_2.begin(), R.SumSignal_2.begin() + static_cast<std::ptrdiff_t>(Length));
-    for (std::size_t i = 0; i + 1 < Length; ++i) Prices.push_back(FloatToStrExact(SumSignal_2[i]));
-  } else {
+  else
     SumSignal_2 = R.SumSignal_2;
-    if (std::none_of(R.LongTermPrices.begin(), R.LongTermPrices.end(), [](const std::string& P) { return P.empty(); }))
-      Prices.assign(R.LongTermPrices.begin(), R.LongTermPrices.end());
-  }
-  Memo5.SetStrings(std::move(Prices));
+  Memo5.SetStrings(LoadedPriceList(R));
+  LoadedHigh.clear();
+  LoadedLow.clear();
 
   SetChoice(TimeFrameComboBox, R.TimeFrame);
   SetChoice(MarketComboBox, R.Market);
@@ -105,6 +113,8 @@ void TfrmNeuralNetExtend::LoadPriceFile() {
   const std::string FileName = OpenDialog1.FileName;
   SetCaption(Caption() + " - " + ExtractFileName(FileName));
   Memo5.Clear();
+  LoadedHigh.clear();
+  LoadedLow.clear();
   const std::string Extension = UpperCase(ExtractFileExt(FileName));
   const bool Export = Extension == ".CSV" || Extension == ".XML" || Extension == ".TXT";
   FLoadedExport = Export ? FileName : std::string();
@@ -128,9 +138,22 @@ void TfrmNeuralNetExtend::LoadPriceFile() {
   for (int k = 1; k <= 10; ++k) {
     const int Line = n - 10 + k - 1;
     const std::string Text = Line >= 0 && Line < n ? Memo5[Line] : std::string();
-    Edit(k).SetText(FormatFixed(StrToFloat(Text), 4, Decimals));
+    Edit(k).SetText(qv::PriceText(StrToFloat(Text), Decimals));
   }
   for (int i = 1; i <= 10; ++i) Edit(10 + i).SetText(Edit(i).Text());
+  KeepLoadedRanges(FileName);
+}
+
+void TfrmNeuralNetExtend::KeepLoadedRanges(const std::string& FileName) {
+  // The prices are loaded; the high and low of their bars are only for a backtest, which
+  // checks its levels on the closes when they cannot be read.
+  try {
+    TPriceHistory History = ReadPriceHistory(FileName);
+    if (!History.HasRange() || History.Close.size() != static_cast<std::size_t>(Memo5.Count())) return;
+    LoadedHigh = std::move(History.High);
+    LoadedLow = std::move(History.Low);
+  } catch (const Exception&) {
+  }
 }
 
 }  // namespace qv

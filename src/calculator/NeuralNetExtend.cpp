@@ -1,7 +1,10 @@
 #include "calculator/NeuralNetExtend.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "files/Options.h"
 
@@ -104,6 +107,7 @@ void TfrmNeuralNetExtend::FormCreate() {
   ResetResults();
   ClearButtonClick();
   TimeFrameComboBoxChange();
+  ReadTrainingsPerSignal();
 }
 
 void TfrmNeuralNetExtend::AddShortButtonClick() {
@@ -158,7 +162,7 @@ void TfrmNeuralNetExtend::ResetResults() {
   SetClientSizeToBackground();
   for (TLabelState* Text : {&StopLossShortStaticText, &TakeProfitShortStaticText, &StopLossLongStaticText,
                             &TakeProfitLongStaticText, &PredictedPriceShortStaticText, &PredictedPriceLongStaticText,
-                            &Label1, &Label2})
+                            &Label1, &Label2, &ShortTermConsensusText, &LongTermConsensusText})
     Text->SetCaption("");
   for (TControlState* Control : {static_cast<TControlState*>(&PaintBox1), static_cast<TControlState*>(&PaintBox2),
                                  static_cast<TControlState*>(&Image30), static_cast<TControlState*>(&Image31),
@@ -177,6 +181,8 @@ void TfrmNeuralNetExtend::TimeFrameComboBoxChange() {
   DecimalComboBox.SetItemIndex(Decimals - 1);
   PipFactor = PowerOfTen(Decimals);
 }
+
+void TfrmNeuralNetExtend::ReadTrainingsPerSignal() { TrainingsPerSignal = LoadTrainingsPerSignal(FOptionsFolder); }
 
 void TfrmNeuralNetExtend::MarketComboBoxChange() {
   const int Market = MarketComboBox.ItemIndex();
@@ -238,16 +244,76 @@ int TfrmNeuralNetExtend::ShowSeriesResult(const TSeriesView& View, const TVector
   const TSeriesJudgement J = JudgeSeries(Chart, MaxTestErrorValue, Last, Settings, View.Rule);
   Buy = J.Decision.Buy;
   Sell = J.Decision.Sell;
-  View.Probability.SetCaption(J.Texts.Probability);
-  View.Predicted.SetCaption(J.Texts.Predicted);
-  View.StopLoss.SetCaption(J.Texts.StopLoss);
-  View.TakeProfit.SetCaption(J.Texts.TakeProfit);
-  ShowSignal(J.Decision.Kind, View.Picture, View.Badge, View.Mark);
+  return ShowDecision(View, J.Decision, J.Texts);
+}
+
+int TfrmNeuralNetExtend::ShowDecision(const TSeriesView& View, const TDecision& Decision, const TResultTexts& Texts) {
+  View.Probability.SetCaption(Texts.Probability);
+  View.Predicted.SetCaption(Texts.Predicted);
+  View.StopLoss.SetCaption(Texts.StopLoss);
+  View.TakeProfit.SetCaption(Texts.TakeProfit);
+  ShowSignal(Decision.Kind, View.Picture, View.Badge, View.Mark);
   for (TControlState* Control : {&View.Chart, static_cast<TControlState*>(&View.HelpMark),
                                  static_cast<TControlState*>(&View.Picture), static_cast<TControlState*>(&View.Mark)})
     Control->SetVisible(true);
   ChartsChanged.Emit();
-  return J.Decision.Kind;
+  return Decision.Kind;
+}
+
+int TfrmNeuralNetExtend::ShowConsensus(const TSeriesView& View, const TVector& Prices, TVector& Chart, int FirstInput,
+                                       TConsensus& Consensus, TLabelState& Text, float& Buy, float& Sell) {
+  TSeriesInput Input;
+  Input.Prices = Prices;
+  for (int i = 0; i < 4; ++i) Input.Newest[static_cast<std::size_t>(i)] = StrToFloat(Edit(FirstInput + i).Text());
+  Input.Last = StrToFloat(Edit(View.NewestEdit).Text());
+  Input.Settings.StopLoss = StrToInt(StopLossEdit.Text());
+  Input.Settings.TakeProfit = StrToInt(TakeProfitEdit.Text());
+  Input.Settings.Decimals = Decimals;
+  Input.Settings.PipFactor = PipFactor;
+  Input.Settings.Smooth = CheckBox1.Checked();
+  Input.Rule = &View.Rule;
+
+  // Each training draws from a stream of its own, seeded from the program's stream.
+  const int Runs = TrainingsPerSignal;
+  const std::uint64_t Seed = DrawSeed(ProgramRandomStream());
+  std::vector<TTrainingTask> Tasks;
+  for (int k = 0; k < Runs; ++k) Tasks.push_back({&Input, TrainingStream(MixSeed(Seed, 0, static_cast<std::uint64_t>(k)))});
+  ProgressBar1.SetPosition(0);
+  ProgressBar1.SetMax(LearningEpochs);
+  TTrainingBatch Batch;
+  std::optional<std::vector<TTraining>> Trainings;
+  std::exception_ptr Failure;
+  std::atomic<bool> Done{false};
+  {
+    // The batch teaches on worker threads; this thread follows its progress and keeps the
+    // window responsive, as the epoch handler does for a single training.
+    const std::jthread Worker([&] {
+      try {
+        Trainings = Batch.Train(Tasks);
+      } catch (...) {
+        Failure = std::current_exception();
+      }
+      Done = true;
+    });
+    while (!Done) {
+      ProgressBar1.SetPosition(static_cast<int>(Batch.EpochsDone() / Runs));
+      Services().ProcessMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+  }
+  if (Failure) std::rethrow_exception(Failure);
+  for (const TTraining& T : *Trainings)
+    if (T.Error) std::rethrow_exception(T.Error);
+  ProgressBar1.SetPosition(LearningEpochs);
+
+  Consensus = ConsensusOf(*Trainings);
+  Chart = Prices;
+  Chart.push_back(Consensus.Predicted);
+  const TDecision Decision = ConsensusDecision(Consensus, Input.Last, Input.Settings, View.Rule);
+  Buy = Decision.Buy;
+  Sell = Decision.Sell;
+  Text.SetCaption(ConsensusText(Consensus));
+  return ShowDecision(View, Decision, ResultTexts(Decision, Consensus.Predicted, Decimals));
 }
 
 void TfrmNeuralNetExtend::CalculateShortTermSignal() {
@@ -264,12 +330,18 @@ void TfrmNeuralNetExtend::CalculateShortTermSignal() {
   ShortTermPrices.assign(10, 0.0);
   for (int i = 0; i < 10; ++i) ShortTermPrices[static_cast<std::size_t>(i)] = StrToFloat(Edit(i + 1).Text());
   ShortTermSeries = LearningSeries(ShortTermPrices, CheckBox1.Checked(), Decomposition);
+  const TSeriesView View{ShortTermRule, 10, Label1, PredictedPriceShortStaticText, StopLossShortStaticText,
+                         TakeProfitShortStaticText, Image4, Image7, Image20, Image30, PaintBox1};
+  ShortTermConsensus = {};
+  if (TrainingsPerSignal > 1) {
+    BuySell = ShowConsensus(View, ShortTermPrices, SumSignal, 7, ShortTermConsensus, ShortTermConsensusText,
+                            ShortTermBuy, ShortTermSell);
+    return;
+  }
   const double Predicted = TrainAndPredict(Net, ShortTermPrices, ShortTermSeries, 7, "quorvane-short-");
 
   SumSignal.assign(ShortTermPrices.begin(), ShortTermPrices.end());
   SumSignal.push_back(Predicted);
-  const TSeriesView View{ShortTermRule, 10, Label1, PredictedPriceShortStaticText, StopLossShortStaticText,
-                         TakeProfitShortStaticText, Image4, Image7, Image20, Image30, PaintBox1};
   BuySell = ShowSeriesResult(View, SumSignal, Net.MaxTestErrorValue(), ShortTermBuy, ShortTermSell);
 }
 
@@ -302,12 +374,18 @@ void TfrmNeuralNetExtend::CalculateLongTermSignal() {
     for (int i = 0; i < 10; ++i) LongTermPrices[static_cast<std::size_t>(i)] = StrToFloat(Edit(11 + i).Text());
   }
   LongTermSeries = LearningSeries(LongTermPrices, CheckBox1.Checked(), Decomposition);
+  const TSeriesView View{LongTermRule, 20, Label2, PredictedPriceLongStaticText, StopLossLongStaticText,
+                         TakeProfitLongStaticText, Image5, Image8, Image21, Image31, PaintBox2};
+  LongTermConsensus = {};
+  if (TrainingsPerSignal > 1) {
+    BuySell_2 = ShowConsensus(View, LongTermPrices, SumSignal_2, 17, LongTermConsensus, LongTermConsensusText,
+                              LongTermBuy, LongTermSell);
+    return;
+  }
   const double Predicted = TrainAndPredict(Net, LongTermPrices, LongTermSeries, 17, "quorvane-long-");
 
   std::copy(LongTermPrices.begin(), LongTermPrices.end(), SumSignal_2.begin());
   SumSignal_2.back() = Predicted;
-  const TSeriesView View{LongTermRule, 20, Label2, PredictedPriceLongStaticText, StopLossLongStaticText,
-                         TakeProfitLongStaticText, Image5, Image8, Image21, Image31, PaintBox2};
   BuySell_2 = ShowSeriesResult(View, SumSignal_2, Net.MaxTestErrorValue(), LongTermBuy, LongTermSell);
 }
 

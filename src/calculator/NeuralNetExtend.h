@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calculator/Controls.h"
+#include "calculator/SignalBatch.h"
 #include "calculator/SignalSteps.h"
 #include "data/NeuralNetExtended.h"
 #include "data/WavUtils.h"
@@ -42,6 +43,9 @@ public:
   TComboBoxState ComboBox1;             // long-term source: "Manual", "From File"
   TComboBoxState TimeFrameComboBox, CurrencyComboBox, MarketComboBox, DecimalComboBox;
   TLabelState Label1, Label2;           // probability texts
+  /// Under each probability text, the consensus of several trainings in words ("Sell in 8
+  /// of 10 trainings"); empty when each signal comes from one training.
+  TLabelState ShortTermConsensusText, LongTermConsensusText;
   TLabelState PredictedPriceShortStaticText, StopLossShortStaticText, TakeProfitShortStaticText;
   TLabelState PredictedPriceLongStaticText, StopLossLongStaticText, TakeProfitLongStaticText;
   TImageState Image4, Image5;           // signal pictures
@@ -52,6 +56,9 @@ public:
   TProgressBarState ProgressBar1;
   TCheckBoxState CheckBox1;             // "Normalize signals": smoothing of both series
   TStringList Memo5;                    // the loaded price list, oldest first
+  /// The high and low of each line of the loaded price list, when the export it came from
+  /// has them; empty otherwise.
+  std::vector<double> LoadedHigh, LoadedLow;
   TStringList DataMemo;                 // a learning file being composed
 
   const std::string& Caption() const { return FCaption; }
@@ -66,6 +73,10 @@ public:
   int TakeProfit = 0;
   int Decimals = 4;                     // decimals of the prices and of the result texts
   int PipFactor = 10000;                // 10 to the power Decimals
+  /// Independent trainings per signal, read from the options store with the others. With
+  /// more than one, each signal is their consensus, taught together on the batch teacher.
+  int TrainingsPerSignal = 1;
+  TConsensus ShortTermConsensus, LongTermConsensus;  // of the last calculation (Runs 0 with one training)
   TVector ShortTermPrices, ShortTermSeries, SumSignal;
   TVector LongTermPrices, LongTermSeries, SumSignal_2;
   TDecomposition Decomposition;
@@ -91,6 +102,8 @@ public:
   void ClearButtonClick();
   void ResetResults();
   void TimeFrameComboBoxChange();
+  /// TrainingsPerSignal from the options store: at creation and after the options dialog.
+  void ReadTrainingsPerSignal();
   void MarketComboBoxChange();
   void DecimalComboBoxPropertiesChange();
   void StopLossEditExit();
@@ -147,6 +160,13 @@ private:
                          const char* FilePrefix);
   int ShowSeriesResult(const TSeriesView& View, const TVector& Chart, double MaxTestErrorValue, float& Buy,
                        float& Sell);
+  /// Shows a decision and its texts in a series' displays; returns its kind.
+  int ShowDecision(const TSeriesView& View, const TDecision& Decision, const TResultTexts& Texts);
+  /// Trains a series TrainingsPerSignal times on the batch teacher, off this thread, with the
+  /// progress bar following; shows their consensus and fills Chart. Returns the kind shown.
+  int ShowConsensus(const TSeriesView& View, const TVector& Prices, TVector& Chart, int FirstInput,
+                    TConsensus& Consensus, TLabelState& Text, float& Buy, float& Sell);
+  void KeepLoadedRanges(const std::string& FileName);  // LoadedHigh and LoadedLow of an export just loaded
 
   std::string FOptionsFolder;
   std::string FCaption = "Calculate";
@@ -159,5 +179,9 @@ private:
 
 /// Shows a picture of a signal kind; a kind outside 0 to 2 leaves the image unchanged.
 TPicture PictureOfKind(int Kind);
+
+/// The loaded price list a signal data file gives: the prices its long-term chart was drawn
+/// from, or, for a file saved before any calculation, its long-term prices when all are there.
+std::vector<std::string> LoadedPriceList(const TSignalRecord& Record);
 
 }  // namespace qv

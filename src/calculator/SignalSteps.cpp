@@ -33,11 +33,21 @@ void BuildLayers(TNeuralNetExtended& Net) {
   for (int Size : {4, 4, 4, 1}) Net.AddLayer(Size);
 }
 
+// Loaded learning data made ready to teach: the fields set up, fresh layers, a fresh run.
+void SetUpLearning(TNeuralNetExtended& Net) {
+  SetUpFields(Net);
+  BuildLayers(Net);
+}
+
 std::string ProbabilityText(float Buy, float Sell) {
   return "Buy " + FormatFixed(Buy, 0, 2) + "% Sell " + FormatFixed(Sell, 0, 2) + "%";
 }
 
 }  // namespace
+
+const char* SignalKindName(int Kind) {
+  return Kind == SignalKind::Buy ? "Buy" : Kind == SignalKind::Sell ? "Sell" : "No trade";
+}
 
 int DecimalShift(std::span<const double> Prices) {
   double Largest = 0;
@@ -102,12 +112,19 @@ void TeachLearningFile(TNeuralNetExtended& Net, const std::vector<std::string>& 
   const TTemporaryFile LearningFile(WriteTextFileExclusive(Text, FilePrefix));
   Net.SetSourceFileName(LearningFile.Path());
   Net.LoadLearningData();
-  SetUpFields(Net);
-  BuildLayers(Net);
+  SetUpLearning(Net);
   if (BeforeTeach) BeforeTeach();
   Net.StopTeach = false;
   Net.SetContinueTeach(false);
   Net.TeachFromSample();
+}
+
+void PrepareLearning(TNeuralNetExtended& Net, const std::vector<std::string>& Lines) {
+  Net.LoadLearningLines(Lines);
+  SetUpLearning(Net);
+  Net.StopTeach = false;
+  Net.SetContinueTeach(false);
+  Net.PreparePatterns();
 }
 
 double PredictNext(TNeuralNetExtended& Net, std::span<const double> Newest, int Shift) {
@@ -119,6 +136,10 @@ double PredictNext(TNeuralNetExtended& Net, std::span<const double> Newest, int 
 }
 
 void WeighMoves(const TVector& V, const std::array<int, 10>& Weights, float& Buy, float& Sell) {
+  WeighMoves(V, Weights, Buy, Sell, ProgramRandomStream());
+}
+
+void WeighMoves(const TVector& V, const std::array<int, 10>& Weights, float& Buy, float& Sell, TRandomStream& Stream) {
   Buy = 0;
   Sell = 0;
   const std::size_t n = V.size();
@@ -138,8 +159,8 @@ void WeighMoves(const TVector& V, const std::array<int, 10>& Weights, float& Buy
   }
   // One fresh random draw moves both percentages towards each other (or, on a tie, moves
   // buy up and sell down).
-  Randomize();
-  const double R = Random();
+  Stream.Randomize();
+  const double R = Stream.Random();
   if (Buy > Sell) {
     Buy = static_cast<float>(Buy - R);
     Sell = static_cast<float>(Sell + R);
@@ -152,27 +173,36 @@ void WeighMoves(const TVector& V, const std::array<int, 10>& Weights, float& Buy
 TDecision Decide(float Buy, float Sell, double E, double Last, const TSignalSettings& Settings,
                  const TSeriesRule& Rule) {
   TDecision D;
-  const double PipFactor = Settings.PipFactor;
-  const double Loss = (Settings.StopLoss / PipFactor) * Rule.DistanceFactor;  // a factor of 1 is exact
-  const double Profit = (Settings.TakeProfit / PipFactor) * Rule.DistanceFactor;
   if (Sell < Buy) {
     D.Kind = SignalKind::Buy;
     Buy = static_cast<float>(Buy - E);
     Sell = static_cast<float>(Sell + E);
-    D.StopLossLevel = Last - Loss;
-    D.TakeProfitLevel = Last + Profit;
   } else if (Sell > Buy) {
     D.Kind = SignalKind::Sell;
     Buy = static_cast<float>(Buy + E);
     Sell = static_cast<float>(Sell - E);
-    D.StopLossLevel = Last + Loss;
-    D.TakeProfitLevel = Last - Profit;
   }
+  SetLevels(D, Last, Settings, Rule);
   // A difference of exactly 10 keeps the signal.
   if (std::fabs(static_cast<double>(Buy) - static_cast<double>(Sell)) < 10) D.Kind = SignalKind::NoTrade;
   D.Buy = Buy;
   D.Sell = Sell;
   return D;
+}
+
+void SetLevels(TDecision& Decision, double Last, const TSignalSettings& Settings, const TSeriesRule& Rule) {
+  const double PipFactor = Settings.PipFactor;
+  const double Loss = (Settings.StopLoss / PipFactor) * Rule.DistanceFactor;  // a factor of 1 is exact
+  const double Profit = (Settings.TakeProfit / PipFactor) * Rule.DistanceFactor;
+  Decision.StopLossLevel = 0;
+  Decision.TakeProfitLevel = 0;
+  if (Decision.Kind == SignalKind::Buy) {
+    Decision.StopLossLevel = Last - Loss;
+    Decision.TakeProfitLevel = Last + Profit;
+  } else if (Decision.Kind == SignalKind::Sell) {
+    Decision.StopLossLevel = Last + Loss;
+    Decision.TakeProfitLevel = Last - Profit;
+  }
 }
 
 std::string PriceText(double Value, int Decimals) { return FormatFixed(Value, 4, Decimals); }
@@ -190,8 +220,13 @@ TResultTexts ResultTexts(const TDecision& Decision, double Predicted, int Decima
 
 TSeriesJudgement JudgeSeries(const TVector& Chart, double E, double Last, const TSignalSettings& Settings,
                              const TSeriesRule& Rule) {
+  return JudgeSeries(Chart, E, Last, Settings, Rule, ProgramRandomStream());
+}
+
+TSeriesJudgement JudgeSeries(const TVector& Chart, double E, double Last, const TSignalSettings& Settings,
+                             const TSeriesRule& Rule, TRandomStream& Stream) {
   float Buy = 0, Sell = 0;
-  WeighMoves(Chart, Rule.Weights, Buy, Sell);
+  WeighMoves(Chart, Rule.Weights, Buy, Sell, Stream);
   TSeriesJudgement J;
   J.Decision = Decide(Buy, Sell, E, Last, Settings, Rule);
   J.Texts = ResultTexts(J.Decision, Chart.back(), Settings.Decimals);

@@ -15,6 +15,7 @@
 namespace qv {
 
 class TNeuralNetExtended;
+class TRandomStream;
 
 /// The result of one series, stored unchanged in signal data files.
 namespace SignalKind {
@@ -22,6 +23,9 @@ inline constexpr int Buy = 0;
 inline constexpr int Sell = 1;
 inline constexpr int NoTrade = 2;
 }  // namespace SignalKind
+
+/// The name of a signal kind as the user reads it: "Buy", "Sell", "No trade".
+const char* SignalKindName(int Kind);
 
 inline constexpr int LearningEpochs = 10000;  // epochs of every teaching run
 
@@ -79,6 +83,11 @@ void ConfigureNetwork(TNeuralNetExtended& Net);
 void TeachLearningFile(TNeuralNetExtended& Net, const std::vector<std::string>& Lines, const char* FilePrefix,
                        const std::function<void()>& BeforeTeach = {});
 
+/// Loads the lines of a learning file into a network and makes it ready to be taught as
+/// TeachLearningFile teaches it (the same fields, layers and patterns), without teaching:
+/// a batch job taken from it then (TeachJobOf) teaches it as TeachFromSample would.
+void PrepareLearning(TNeuralNetExtended& Net, const std::vector<std::string>& Lines);
+
 /// The price a taught network predicts after the four newest prices (oldest first), shifted
 /// by Shift for the network and back again for the result.
 double PredictNext(TNeuralNetExtended& Net, std::span<const double> Newest, int Shift);
@@ -89,6 +98,8 @@ double PredictNext(TNeuralNetExtended& Net, std::span<const double> Newest, int 
 /// buy, a fall for sell, an unchanged value half for each, on 32-bit values; then one fresh
 /// random draw r moves both percentages towards each other (on a tie buy up, sell down).
 void WeighMoves(const TVector& V, const std::array<int, 10>& Weights, float& Buy, float& Sell);
+/// As above, with r drawn from Stream instead of the program's stream.
+void WeighMoves(const TVector& V, const std::array<int, 10>& Weights, float& Buy, float& Sell, TRandomStream& Stream);
 
 /// The decision on a series and its levels.
 struct TDecision {
@@ -103,6 +114,8 @@ struct TDecision {
 /// after the adjustment (or a tie) is NoTrade; a difference of exactly 10 keeps the signal.
 TDecision Decide(float Buy, float Sell, double E, double Last, const TSignalSettings& Settings,
                  const TSeriesRule& Rule);
+/// The levels of a decision's kind, the rule's distances from Last (0 for NoTrade).
+void SetLevels(TDecision& Decision, double Last, const TSignalSettings& Settings, const TSeriesRule& Rule);
 
 /// What a window shows of a series' result.
 struct TResultTexts {
@@ -125,6 +138,9 @@ struct TSeriesJudgement {
 };
 TSeriesJudgement JudgeSeries(const TVector& Chart, double E, double Last, const TSignalSettings& Settings,
                              const TSeriesRule& Rule);
+/// As above, with the draw of the weighing taken from Stream.
+TSeriesJudgement JudgeSeries(const TVector& Chart, double E, double Last, const TSignalSettings& Settings,
+                             const TSeriesRule& Rule, TRandomStream& Stream);
 
 // ---- The whole signal ------------------------------------------------------------------
 

@@ -151,7 +151,10 @@ void TForm1::Exit1Click() { close(); }
 void TForm1::Options2Click() {
   if (ShowOptionsDialog) ShowOptionsDialog();
   // Whatever the dialog stored, every window shows the options of its own time frame.
-  for (TCalculatorWindow* Window : CalculatorWindows()) Window->Model().TimeFrameComboBoxChange();
+  for (TCalculatorWindow* Window : CalculatorWindows()) {
+    Window->Model().TimeFrameComboBoxChange();
+    Window->Model().ReadTrainingsPerSignal();
+  }
 }
 
 void TForm1::Cascade1Click() { FMdiArea->cascadeSubWindows(); }
