@@ -1,0 +1,52 @@
+#include "backtest/History.h"
+
+#include "calculator/NeuralNetExtend.h"
+#include "files/PriceExports.h"
+#include "files/SignalFile.h"
+#include "rtl/Exceptions.h"
+#include "rtl/SysUtils.h"
+
+namespace qv {
+
+namespace {
+
+const char* const SNotNumberAt = "'%s' is not a valid floating point value (price %d)";
+
+THistory HistoryOf(std::vector<double> Close, const std::vector<double>& High, const std::vector<double>& Low) {
+  THistory H;
+  H.HasRange = High.size() == Close.size() && Low.size() == Close.size() && !Close.empty();
+  H.Bars.reserve(Close.size());
+  for (std::size_t i = 0; i < Close.size(); ++i)
+    H.Bars.push_back({Close[i], H.HasRange ? High[i] : Close[i], H.HasRange ? Low[i] : Close[i]});
+  return H;
+}
+
+}  // namespace
+
+THistory HistoryOfPrices(const std::vector<std::string>& Prices, const std::vector<double>& High,
+                         const std::vector<double>& Low) {
+  std::vector<double> Close;
+  Close.reserve(Prices.size());
+  for (std::size_t i = 0; i < Prices.size(); ++i) {
+    double Value = 0;
+    if (!TryStrToFloat(Prices[i], Value))
+      throw EConvertError(FormatMessage(SNotNumberAt, {Prices[i], std::to_string(i + 1)}));
+    Close.push_back(Value);
+  }
+  return HistoryOf(std::move(Close), High, Low);
+}
+
+THistoryFile LoadHistory(const std::string& FileName) {
+  THistoryFile File;
+  if (UpperCase(ExtractFileExt(FileName)) == ".SAV") {
+    const TSignalRecord Record = ReadSignalFile(FileName);
+    File.History = HistoryOfPrices(LoadedPriceList(Record), {}, {});
+    File.TimeFrame = Record.TimeFrame;
+    return File;
+  }
+  TPriceHistory Read = ReadPriceHistory(FileName);
+  File.History = HistoryOf(std::move(Read.Close), Read.High, Read.Low);
+  return File;
+}
+
+}  // namespace qv

@@ -1,0 +1,31 @@
+// Price histories for a backtest: read from a file the Load command reads, or taken from a
+// calculator window's loaded price list.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backtest/Backtest.h"
+
+namespace qv {
+
+/// A history read from a file, and the time frame a signal data file names.
+struct THistoryFile {
+  THistory History;
+  std::optional<int> TimeFrame;
+};
+
+/// Reads every price of an export (CSV, XML, TXT; with the high and low of each bar where the
+/// export has them), or the loaded price list of a signal data file (.SAV), as the Load
+/// command reads them. Errors are the readers'; another extension raises "Unsupported file
+/// format!".
+THistoryFile LoadHistory(const std::string& FileName);
+
+/// A history of price texts, such as a window's loaded price list, with the high and low of
+/// each price when there is one of each for every price. A text that is not a number raises
+/// EConvertError "'%s' is not a valid floating point value (price %d)".
+THistory HistoryOfPrices(const std::vector<std::string>& Prices, const std::vector<double>& High,
+                         const std::vector<double>& Low);
+
+}  // namespace qv

@@ -1,0 +1,145 @@
+#include "backtest/Report.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "rtl/SysUtils.h"
+#include "rtl/TextFiles.h"
+
+namespace qv {
+
+namespace {
+
+std::string Count(int N) { return std::to_string(N); }
+std::string Pips(double Value) { return FormatFixed(Value, 0, 1); }
+std::string Percent(double Rate) { return FormatFixed(100 * Rate, 0, 1) + "%"; }
+
+// A price as the window shows it, without the padding blanks.
+std::string Price(double Value, int Decimals) { return Trim(PriceText(Value, Decimals)); }
+
+std::array<std::string, 3> Of(const TSeriesReport& S, std::string (*Figure)(const TStrategyStats&)) {
+  return {Figure(S.Signal.Stats), Figure(S.LastMove.Stats), Figure(S.AlwaysBuy.Stats)};
+}
+
+// The long-term levels are half as far again.
+std::string Distance(int Pips, double Factor) { return FormatFixed(Pips * Factor, 0, Pips * Factor == std::floor(Pips * Factor) ? 0 : 1); }
+
+const char* HitText(const std::optional<bool>& Hit) { return !Hit ? "" : *Hit ? "hit" : "miss"; }
+
+void AppendSeries(std::string& Line, const TBarSignal& S, const std::optional<bool>& Hit, const TTrade& T, int Decimals) {
+  const bool Trades = S.Kind == SignalKind::Buy || S.Kind == SignalKind::Sell;
+  Line += ',';
+  Line += SignalKindName(S.Kind);
+  Line += ',' + FormatFixed(S.Buy, 0, 2) + ',' + FormatFixed(S.Sell, 0, 2);
+  Line += ',' + Price(S.Predicted, Decimals);
+  Line += ',' + (Trades ? Price(S.StopLoss, Decimals) : std::string());
+  Line += ',' + (Trades ? Price(S.TakeProfit, Decimals) : std::string());
+  for (int N : S.Count) Line += ',' + Count(N);
+  Line += ',';
+  Line += HitText(Hit);
+  Line += ',';
+  Line += TradeOutcomeName(T.Outcome);
+  Line += ',' + (T.Outcome == TTradeOutcome::None ? std::string() : Count(T.ExitBar + 1));
+  Line += ',' + (T.Outcome == TTradeOutcome::None ? std::string() : FloatToStrExact(T.Pips));
+}
+
+}  // namespace
+
+std::vector<TSummaryRow> SummaryRows(const TSeriesReport& Series) {
+  std::vector<TSummaryRow> Rows;
+  Rows.push_back({"Buy / Sell / No trade", Of(Series, [](const TStrategyStats& S) {
+                    return Count(S.Buy) + " / " + Count(S.Sell) + " / " + Count(S.NoTrade);
+                  })});
+  Rows.push_back({"Trades", Of(Series, [](const TStrategyStats& S) { return Count(S.Trades); })});
+  Rows.push_back({"Won / lost / horizon / open", Of(Series, [](const TStrategyStats& S) {
+                    return Count(S.Won) + " / " + Count(S.Lost) + " / " + Count(S.Horizon) + " / " + Count(S.Open);
+                  })});
+  Rows.push_back({"Direction hit rate", Of(Series, [](const TStrategyStats& S) {
+                    return S.HitRate ? Percent(*S.HitRate) + " of " + Count(S.Directions) : std::string("-");
+                  })});
+  Rows.push_back({"95% interval", Of(Series, [](const TStrategyStats& S) {
+                    return S.HitRate ? Percent(S.HitInterval.Low) + " to " + Percent(S.HitInterval.High) : std::string("-");
+                  })});
+  Rows.push_back({"Pips", Of(Series, [](const TStrategyStats& S) { return Pips(S.Pips); })});
+  Rows.push_back({"Mean pips per trade",
+                  Of(Series, [](const TStrategyStats& S) { return S.MeanPips ? Pips(*S.MeanPips) : std::string("-"); })});
+  Rows.push_back({"Profit factor", Of(Series, [](const TStrategyStats& S) {
+                    return S.ProfitFactorValue ? FormatFixed(*S.ProfitFactorValue, 0, 2)
+                                               : std::string(S.GrossProfit > 0 ? "no loss" : "-");
+                  })});
+  Rows.push_back({"Largest drawdown (pips)", Of(Series, [](const TStrategyStats& S) { return Pips(S.MaxDrawdown); })});
+  return Rows;
+}
+
+std::vector<std::string> BacktestDescription(const TBacktestResult& R) {
+  const TBacktestSettings& S = R.Settings;
+  std::vector<std::string> Lines;
+  Lines.push_back("Bars " + Count(S.From) + " to " + Count(S.To) + " of " + Count(R.HistoryBars) + ", " + Count(S.Runs) +
+                  (S.Runs == 1 ? " training" : " trainings") + " per signal, seed " +
+                  std::to_string(S.Seed.value_or(0)));
+  Lines.push_back("Stop loss " + Count(S.StopLoss) + " and take profit " + Count(S.TakeProfit) + " pips (long term " +
+                  Distance(S.StopLoss, LongTermRule.DistanceFactor) + " and " +
+                  Distance(S.TakeProfit, LongTermRule.DistanceFactor) + "), " + Count(S.Decimals) + " decimals");
+  Lines.push_back("Spread " + Pips(S.Spread) + " pips, horizon " + Count(S.Horizon) + " bars; levels checked on " +
+                  (R.HasRange ? "the high and low of each bar" : "the closes (the file has no high and low)"));
+  return Lines;
+}
+
+const char* TradeOutcomeName(TTradeOutcome Outcome) {
+  switch (Outcome) {
+    case TTradeOutcome::TakeProfit: return "take profit";
+    case TTradeOutcome::StopLoss: return "stop loss";
+    case TTradeOutcome::Horizon: return "horizon";
+    case TTradeOutcome::Open: return "open";
+    default: return "";
+  }
+}
+
+std::string SummaryText(const TBacktestResult& R) {
+  std::string Text;
+  for (const std::string& Line : BacktestDescription(R)) Text += Line + "\n";
+  for (const auto& [Title, Series] : {std::pair{"Short term", &R.Short}, std::pair{"Long term", &R.Long}}) {
+    const std::vector<TSummaryRow> Rows = SummaryRows(*Series);
+    std::size_t Label = std::string_view(Title).size();
+    std::array<std::size_t, 3> Width{};
+    for (std::size_t c = 0; c < 3; ++c) Width[c] = std::string_view(SummaryColumns[c]).size();
+    for (const TSummaryRow& Row : Rows) {
+      Label = std::max(Label, Row.Label.size());
+      for (std::size_t c = 0; c < 3; ++c) Width[c] = std::max(Width[c], Row.Values[c].size());
+    }
+    const auto Line = [&](const std::string& Head, const std::array<std::string, 3>& Cells) {
+      std::string L = Head + std::string(Label - Head.size(), ' ');
+      for (std::size_t c = 0; c < 3; ++c) L += "  " + std::string(Width[c] - Cells[c].size(), ' ') + Cells[c];
+      return L + "\n";
+    };
+    Text += "\n" + Line(Title, {SummaryColumns[0], SummaryColumns[1], SummaryColumns[2]});
+    for (const TSummaryRow& Row : Rows) Text += Line(Row.Label, Row.Values);
+  }
+  return Text;
+}
+
+std::string BacktestCsv(const TBacktestResult& R) {
+  std::string Text = "bar,close";
+  for (const char* Series : {"short", "long"})
+    for (const char* Column : {"signal", "buy", "sell", "predicted", "stop_loss", "take_profit", "trainings_buy",
+                               "trainings_sell", "trainings_no_trade", "direction", "outcome", "exit_bar", "pips"}) {
+      Text += ',';
+      Text += Series;
+      Text += '_';
+      Text += Column;
+    }
+  Text += "\r\n";
+  for (const TBacktestBar& B : R.Bars) {
+    std::string Line = Count(B.Bar) + ',' + FloatToStrExact(B.Close);
+    AppendSeries(Line, B.Short, B.ShortHit, B.ShortTrade, R.Settings.Decimals);
+    AppendSeries(Line, B.Long, B.LongHit, B.LongTrade, R.Settings.Decimals);
+    Text += Line + "\r\n";
+  }
+  return Text;
+}
+
+void WriteBacktestCsv(const TBacktestResult& Result, const std::string& FileName) {
+  WriteTextFileWhole(FileName, BacktestCsv(Result));
+}
+
+}  // namespace qv

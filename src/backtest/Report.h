@@ -1,0 +1,44 @@
+// What a backtest found, as people and spreadsheets read it: the summary table of a series
+// beside its baselines, the lines that say how the backtest was run, and one CSV row per bar.
+// The command line prints these and the window shows them.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "backtest/Backtest.h"
+
+namespace qv {
+
+/// One figure of the summary: its name and its value for the signal, the last move and
+/// always Buy.
+struct TSummaryRow {
+  std::string Label;
+  std::array<std::string, 3> Values;
+};
+
+/// The heads of the summary's three columns.
+inline constexpr std::array<const char*, 3> SummaryColumns = {"Signal", "Last move", "Always Buy"};
+
+/// The summary table of one series.
+std::vector<TSummaryRow> SummaryRows(const TSeriesReport& Series);
+
+/// The lines that say what was tested and how: bars, trainings and seed, levels, spread,
+/// horizon and whether the bars' high and low were used.
+std::vector<std::string> BacktestDescription(const TBacktestResult& Result);
+
+/// How a trade ended, in words ("take profit", "stop loss", "horizon", "open"; "" for none).
+const char* TradeOutcomeName(TTradeOutcome Outcome);
+
+/// The whole summary as text: the description, then each series' table.
+std::string SummaryText(const TBacktestResult& Result);
+
+/// One row per bar: the bar (counted from 1), its close, and for each series its signal,
+/// percentages, predicted price, levels, the trainings per kind, whether the next close went
+/// its way, and its trade's outcome, exit bar and pips.
+std::string BacktestCsv(const TBacktestResult& Result);
+/// Writes BacktestCsv to a file: all of it, or, when the write fails, nothing changes.
+void WriteBacktestCsv(const TBacktestResult& Result, const std::string& FileName);
+
+}  // namespace qv

@@ -1,0 +1,105 @@
+// Scoring of signals on the prices that followed them: the direction of the next close, the
+// trade a Buy or Sell opens and how it ended, and the figures of a series of such signals.
+// Pure functions of the signals and the bars: no teaching, no files.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace qv {
+
+/// One bar of a price history. Without high and low in the export, both are the close.
+struct TBar {
+  double Close = 0;
+  double High = 0;
+  double Low = 0;
+};
+
+/// How a trade ended.
+enum class TTradeOutcome : std::uint8_t {
+  None,        // no trade: a No trade signal, or no later bar to trade on
+  TakeProfit,  // a later bar reached the take profit first
+  StopLoss,    // a later bar reached the stop loss first (or both levels at once)
+  Horizon,     // neither level within the horizon: closed at the close of its last bar
+  Open,        // the history ended first: valued at its last close
+};
+
+/// What a trade did.
+struct TTrade {
+  TTradeOutcome Outcome = TTradeOutcome::None;
+  int ExitBar = -1;   // the bar it was closed on
+  double Exit = 0;    // the price it was closed at
+  double Pips = 0;    // its result in pips, less the spread
+};
+
+/// How trades are run.
+struct TTradeRules {
+  int Horizon = 50;       // bars a trade may stay open
+  double Spread = 0;      // pips taken from every trade
+  int PipFactor = 10000;  // a distance in price units times this is a distance in pips
+};
+
+/// The trade a signal of Kind at bar T opens at the close of T: closed at the level of the
+/// first later bar whose range reaches its take profit or its stop loss (the stop loss when
+/// one bar reaches both), or at the close of bar T + Horizon. A No trade signal, or a bar
+/// with no later bar, opens nothing.
+TTrade ScoreTrade(std::span<const TBar> Bars, int T, int Kind, double StopLoss, double TakeProfit,
+                  const TTradeRules& Rules);
+
+/// Whether the next close went the way a signal of Kind at bar T said: std::nullopt for a No
+/// trade signal or the last bar; an unchanged close is a miss.
+std::optional<bool> DirectionHit(std::span<const TBar> Bars, int T, int Kind);
+
+/// A 95 % Wilson score interval of a rate of Hits in Count.
+struct TInterval {
+  double Low = 0;
+  double High = 1;
+};
+TInterval WilsonInterval(int Hits, int Count);
+
+/// Gross profit over gross loss; std::nullopt without a losing trade.
+std::optional<double> ProfitFactor(double GrossProfit, double GrossLoss);
+
+/// The largest fall of an equity curve from its highest point so far (starting at 0).
+double MaxDrawdown(std::span<const double> Equity);
+
+/// The figures of one way of trading a series over the bars of a backtest.
+struct TStrategyStats {
+  int Buy = 0, Sell = 0, NoTrade = 0;        // signals of each kind
+  int Trades = 0;                            // Buy and Sell signals with a later bar
+  int Won = 0, Lost = 0, Horizon = 0, Open = 0;  // how the trades ended
+  int Directions = 0, Hits = 0;              // signals scored on the next close, and right
+  std::optional<double> HitRate;             // Hits / Directions; none without a scored signal
+  TInterval HitInterval;                     // its 95 % Wilson interval
+  double Pips = 0;                           // all trades together
+  std::optional<double> MeanPips;            // per trade; none without a trade
+  double GrossProfit = 0, GrossLoss = 0;     // pips of the winning and (as a positive number) losing trades
+  std::optional<double> ProfitFactorValue;   // none without a losing trade
+  double MaxDrawdown = 0;                    // in pips, on the equity curve
+};
+
+/// One way of trading a series over a backtest: its figures and its equity curve.
+struct TStrategyReport {
+  TStrategyStats Stats;
+  int FirstBar = 0;            // the bar of Equity's first entry
+  std::vector<double> Equity;  // per bar: the pips of all trades closed up to it
+};
+
+/// The signals of one way of trading and their outcomes, gathered bar by bar.
+class TStrategyScore {
+public:
+  /// The equity curve runs from FirstBar to LastBar of the history (trades close up to its end).
+  TStrategyScore(int FirstBar, int LastBar);
+  /// A signal of Kind, whether its direction was right, and its trade.
+  void Add(int Kind, std::optional<bool> Hit, const TTrade& Trade);
+  TStrategyReport Report() const;
+
+private:
+  TStrategyStats FStats;
+  int FFirstBar;
+  std::vector<double> FClosed;  // pips of the trades closed on each bar
+};
+
+}  // namespace qv

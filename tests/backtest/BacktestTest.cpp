@@ -1,0 +1,170 @@
+// The teaching part of the backtest: every bar agrees with a Calculate on the history up to
+// it, seeded runs repeat, several trainings make a consensus, and a stop leaves nothing.
+#include "backtest/Backtest.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../calculator/WindowFixture.h"
+#include "backtest/History.h"
+#include "rtl/TextFiles.h"
+
+using namespace qv;
+
+namespace {
+
+const std::string Example = QUORVANE_EXAMPLES_DIR "/EURUSD-M15.csv";
+
+TBacktestSettings SettingsOf(int From, int To, std::uint64_t Seed) {
+  TBacktestSettings S;
+  S.StopLoss = 30;  // the options of "15 Min" when none are stored
+  S.TakeProfit = 30;
+  S.Decimals = 4;
+  S.From = From;
+  S.To = To;
+  S.Seed = Seed;
+  return S;
+}
+
+struct BacktestRun : test::WindowTest {};
+
+// One signal, three callers: the backtest's bar and a Calculate after loading the export up
+// to that bar show the same signals, given the bar's seed.
+TEST_F(BacktestRun, EveryBarAgreesWithCalculateOnTheHistoryUpToIt) {
+  const std::vector<std::string> Lines = ReadTextLines(Example);
+  const THistory History = LoadHistory(Example).History;
+  ASSERT_TRUE(History.HasRange);
+  constexpr std::uint64_t Seed = 77;
+  for (const int Bar : {10, 23, 60}) {
+    SCOPED_TRACE("bar " + std::to_string(Bar));
+    const std::optional<TBacktestResult> Result = TBacktest().Run(History, SettingsOf(Bar, Bar, Seed));
+    ASSERT_TRUE(Result);
+    ASSERT_EQ(Result->Bars.size(), 1u);
+    const TBacktestBar& Row = Result->Bars[0];
+    EXPECT_EQ(Row.Bar, Bar);
+
+    std::string Text;
+    for (int i = 0; i < Bar; ++i) Text += Lines[static_cast<std::size_t>(i)] + "\r\n";
+    Script.Files.push_back(Write("up-to-bar.csv", Text));
+    const auto Window = NewWindow();
+    Window->LoadButtonClick();
+    SetRepeatableSeed(BarSeed(Seed, Bar, 0));
+    Window->CalculateButtonClick();
+    ASSERT_TRUE(Script.Errors.empty()) << Script.Errors.front();
+
+    struct Series {
+      const TBarSignal& Signal;
+      int Kind;
+      float Buy, Sell;
+      double Predicted;
+      const TLabelState &StopLoss, &TakeProfit;
+    };
+    const Series Both[] = {
+        {Row.Short, Window->BuySell, Window->ShortTermBuy, Window->ShortTermSell, Window->SumSignal.back(),
+         Window->StopLossShortStaticText, Window->TakeProfitShortStaticText},
+        {Row.Long, Window->BuySell_2, Window->LongTermBuy, Window->LongTermSell, Window->SumSignal_2.back(),
+         Window->StopLossLongStaticText, Window->TakeProfitLongStaticText},
+    };
+    for (const Series& S : Both) {
+      EXPECT_EQ(S.Signal.Kind, S.Kind);
+      EXPECT_EQ(S.Signal.Buy, S.Buy);
+      EXPECT_EQ(S.Signal.Sell, S.Sell);
+      EXPECT_NEAR(S.Signal.Predicted, S.Predicted, 1e-9);
+      if (S.Kind != SignalKind::NoTrade) {
+        EXPECT_EQ(PriceText(S.Signal.StopLoss, 4), S.StopLoss.Caption());
+        EXPECT_EQ(PriceText(S.Signal.TakeProfit, 4), S.TakeProfit.Caption());
+      }
+      EXPECT_EQ(S.Signal.Count[static_cast<std::size_t>(S.Kind)], 1);
+    }
+    EXPECT_EQ(Window->SumSignal_2.size(), static_cast<std::size_t>(std::min(Bar, 50) + 1));
+  }
+}
+
+TEST_F(BacktestRun, SeededRunsRepeatExactlyOnAnyNumberOfThreads) {
+  const THistory History = LoadHistory(Example).History;
+  TBacktestSettings Settings = SettingsOf(40, 45, 5);
+  const std::optional<TBacktestResult> First = TBacktest().Run(History, Settings);
+  Settings.Threads = 1;
+  const std::optional<TBacktestResult> Again = TBacktest().Run(History, Settings);
+  Settings.Seed = 6;
+  const std::optional<TBacktestResult> Other = TBacktest().Run(History, Settings);
+  ASSERT_TRUE(First && Again && Other);
+  ASSERT_EQ(First->Bars.size(), 6u);
+  bool Differs = false;
+  for (std::size_t i = 0; i < First->Bars.size(); ++i) {
+    SCOPED_TRACE("bar " + std::to_string(First->Bars[i].Bar));
+    for (const auto Side : {&TBacktestBar::Short, &TBacktestBar::Long}) {
+      const TBarSignal &A = First->Bars[i].*Side, &B = Again->Bars[i].*Side;
+      EXPECT_EQ(A.Predicted, B.Predicted);
+      EXPECT_EQ(A.Buy, B.Buy);
+      EXPECT_EQ(A.Sell, B.Sell);
+      EXPECT_EQ(A.Kind, B.Kind);
+      Differs = Differs || A.Predicted != (Other->Bars[i].*Side).Predicted;
+    }
+    EXPECT_EQ(First->Bars[i].ShortTrade.Pips, Again->Bars[i].ShortTrade.Pips);
+  }
+  EXPECT_EQ(First->Short.Signal.Stats.Pips, Again->Short.Signal.Stats.Pips);
+  EXPECT_EQ(First->Long.Signal.Equity, Again->Long.Signal.Equity);
+  EXPECT_TRUE(Differs) << "another seed gives other trainings";
+  EXPECT_TRUE(First->HasRange);
+  EXPECT_EQ(First->HistoryBars, 60);
+}
+
+TEST_F(BacktestRun, SeveralTrainingsPerSignalGiveTheirConsensus) {
+  const THistory History = LoadHistory(Example).History;
+  TBacktestSettings Settings = SettingsOf(50, 51, 8);
+  Settings.Runs = 3;
+  const std::optional<TBacktestResult> Result = TBacktest().Run(History, Settings);
+  ASSERT_TRUE(Result);
+  for (const TBacktestBar& Row : Result->Bars)
+    for (const TBarSignal* Signal : {&Row.Short, &Row.Long}) {
+      const auto& C = Signal->Count;
+      EXPECT_EQ(C[0] + C[1] + C[2], 3);
+      const int Most = std::max({C[0], C[1], C[2]});
+      if (std::count(C.begin(), C.end(), Most) == 1)
+        EXPECT_EQ(C[static_cast<std::size_t>(Signal->Kind)], Most);
+      else
+        EXPECT_EQ(Signal->Kind, SignalKind::NoTrade);
+      EXPECT_FLOAT_EQ(Signal->Buy + Signal->Sell, 100);
+    }
+  // The first training of each bar is the one a single training draws.
+  Settings.Runs = 1;
+  const std::optional<TBacktestResult> Single = TBacktest().Run(History, Settings);
+  ASSERT_TRUE(Single);
+  EXPECT_EQ(Single->Bars[0].Short.Count[static_cast<std::size_t>(Single->Bars[0].Short.Kind)], 1);
+}
+
+TEST_F(BacktestRun, AStopEndsTheRunWithNothing) {
+  const THistory History = LoadHistory(Example).History;
+  TBacktest Backtest;
+  std::stop_source Stop;
+  std::jthread Watcher([&] {
+    while (Backtest.Progress() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Stop.request_stop();
+  });
+  const std::optional<TBacktestResult> Result = Backtest.Run(History, SettingsOf(10, 59, 3), Stop.get_token());
+  EXPECT_FALSE(Result);
+  EXPECT_LT(Backtest.Progress(), 1.0);
+}
+
+TEST_F(BacktestRun, ASignalDataFileGivesItsLoadedPriceListAndTimeFrame) {
+  for (int i = 1; i <= 10; ++i) {
+    Form->Edit(i).SetText(PriceText(1.1 + 0.001 * i, 4));
+    Form->Edit(10 + i).SetText(PriceText(1.2 + 0.001 * i, 4));
+  }
+  Form->TimeFrameComboBox.SetItemIndex(4);
+  Form->CalculateButtonClick();
+  Script.Files.push_back(PathOf("saved.SAV"));
+  Form->SaveButtonClick();
+  const THistoryFile File = LoadHistory(PathOf("saved.SAV"));
+  EXPECT_EQ(File.TimeFrame, 4);
+  EXPECT_FALSE(File.History.HasRange);
+  ASSERT_EQ(File.History.Bars.size(), 10u);  // the long-term chart's prices, not its prediction
+  EXPECT_EQ(File.History.Bars.back().Close, 1.21);
+}
+
+}  // namespace

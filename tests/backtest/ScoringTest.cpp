@@ -1,0 +1,285 @@
+// Scoring on made-up histories whose outcomes are worked out by hand: signals are set, not
+// taught, so every figure is exact.
+#include "backtest/Scoring.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "backtest/Backtest.h"
+#include "backtest/History.h"
+#include "calculator/SignalSteps.h"
+#include "rtl/Exceptions.h"
+
+using namespace qv;
+
+namespace {
+
+constexpr int B = SignalKind::Buy, S = SignalKind::Sell, N = SignalKind::NoTrade;
+
+// Bars from price texts as an export holds them, closes only.
+std::vector<TBar> Closes(const std::vector<std::string>& Prices) { return HistoryOfPrices(Prices, {}, {}).Bars; }
+
+// Closes from Start, moving Step (in prices of four decimals) per bar.
+std::vector<std::string> Walk(int Count, int Start, int Step) {
+  std::vector<std::string> Prices;
+  for (int i = 0; i < Count; ++i) Prices.push_back(PriceText((Start + Step * i) / 10000.0, 4));
+  return Prices;
+}
+
+TEST(ScoreTradeTest, EachWayATradeEnds) {
+  // Entry 1.1000; levels 30 pips away; a horizon of 3 bars.
+  const TTradeRules Rules{3, 0, 10000};
+  struct Case {
+    const char* Name;
+    std::vector<TBar> Bars;  // the entry bar first
+    int Kind;
+    TTradeOutcome Outcome;
+    int ExitBar;
+    double Pips;
+  };
+  const double Up = 1.1030, Down = 1.0970;  // a Buy's take profit and stop loss
+  const Case Cases[] = {
+      {"buy reaches its take profit", {{1.1, 1.1, 1.1}, {1.1010, 1.1010, 1.1010}, {1.1035, 1.1035, 1.1035}}, B,
+       TTradeOutcome::TakeProfit, 2, 30},
+      {"buy reaches its stop loss", {{1.1, 1.1, 1.1}, {1.0965, 1.0965, 1.0965}}, B, TTradeOutcome::StopLoss, 1, -30},
+      {"a close exactly on the level reaches it", {{1.1, 1.1, 1.1}, {Up, Up, Up}}, B, TTradeOutcome::TakeProfit, 1, 30},
+      {"the high reaches it though the close does not", {{1.1, 1.1, 1.1}, {1.1005, 1.1031, 1.0990}}, B,
+       TTradeOutcome::TakeProfit, 1, 30},
+      {"a bar reaching both levels counts the stop loss", {{1.1, 1.1, 1.1}, {1.1000, 1.1040, 1.0960}}, B,
+       TTradeOutcome::StopLoss, 1, -30},
+      {"sell reaches its take profit on the low", {{1.1, 1.1, 1.1}, {1.0990, 1.0995, 1.0969}}, S,
+       TTradeOutcome::TakeProfit, 1, 30},
+      {"sell reaches its stop loss on the high", {{1.1, 1.1, 1.1}, {1.0990, 1.1030, 1.0980}}, S,
+       TTradeOutcome::StopLoss, 1, -30},
+      {"neither level within the horizon", {{1.1, 1.1, 1.1}, {1.1010, 1.1010, 1.1010}, {1.0990, 1.0990, 1.0990},
+                                            {1.1012, 1.1012, 1.1012}, {Up, Up, Up}},
+       B, TTradeOutcome::Horizon, 3, 12},
+      {"the history ends first", {{1.1, 1.1, 1.1}, {1.1010, 1.1010, 1.1010}, {1.0992, 1.0992, 1.0992}}, S,
+       TTradeOutcome::Open, 2, 8},
+      {"no trade", {{1.1, 1.1, 1.1}, {Down, Down, Down}}, N, TTradeOutcome::None, -1, 0},
+      {"no later bar", {{1.1, 1.1, 1.1}}, B, TTradeOutcome::None, -1, 0},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const bool Long = C.Kind == B;
+    const TTrade T = ScoreTrade(C.Bars, 0, C.Kind, Long ? Down : Up, Long ? Up : Down, Rules);
+    EXPECT_EQ(T.Outcome, C.Outcome);
+    EXPECT_EQ(T.ExitBar, C.ExitBar);
+    EXPECT_EQ(T.Pips, C.Pips);
+  }
+  // The spread comes off every trade, won or lost.
+  const std::vector<TBar> Won{{1.1, 1.1, 1.1}, {Up, Up, Up}};
+  EXPECT_EQ(ScoreTrade(Won, 0, B, Down, Up, {3, 1.5, 10000}).Pips, 28.5);
+}
+
+TEST(StatisticsTest, WilsonIntervalProfitFactorAndDrawdownOnKnownFigures) {
+  struct Case {
+    int Hits, Count;
+    double Low, High;
+  };
+  for (const Case C : {Case{8, 10, 0.490162, 0.943318}, Case{0, 10, 0, 0.277533}, Case{10, 10, 0.722467, 1},
+                       Case{50, 100, 0.403832, 0.596168}, Case{1, 2, 0.094531, 0.905469}, Case{0, 0, 0, 1}}) {
+    SCOPED_TRACE(std::to_string(C.Hits) + " of " + std::to_string(C.Count));
+    const TInterval I = WilsonInterval(C.Hits, C.Count);
+    EXPECT_NEAR(I.Low, C.Low, 1e-6);
+    EXPECT_NEAR(I.High, C.High, 1e-6);
+  }
+  EXPECT_EQ(ProfitFactor(300, 100), 3);
+  EXPECT_EQ(ProfitFactor(0, 50), 0);
+  EXPECT_FALSE(ProfitFactor(120, 0));
+  EXPECT_EQ(MaxDrawdown(std::vector<double>{10, 5, 20, -10, 0}), 30);
+  EXPECT_EQ(MaxDrawdown(std::vector<double>{-5, -2}), 5);  // from the start at 0
+  EXPECT_EQ(MaxDrawdown(std::vector<double>{1, 2, 3}), 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Whole backtests with hand-set signals
+
+TBacktestSettings Settings(int From, int To) {
+  TBacktestSettings S;
+  S.StopLoss = 30;
+  S.TakeProfit = 30;
+  S.Decimals = 4;
+  S.From = From;
+  S.To = To;
+  return S;
+}
+
+// The signal a Calculate would give for Kind at a newest price of Last (four decimals).
+TBarSignal Signal(int Kind, double Last, const TSeriesRule& Rule) {
+  TDecision D;
+  D.Kind = Kind;
+  TSignalSettings Levels;
+  Levels.StopLoss = 30;
+  Levels.TakeProfit = 30;
+  SetLevels(D, Last, Levels, Rule);
+  TBarSignal S;
+  S.Kind = Kind;
+  S.StopLoss = D.StopLossLevel;
+  S.TakeProfit = D.TakeProfitLevel;
+  return S;
+}
+
+// Kind at every bar of the range, both series.
+TBacktestResult ScoreAll(const THistory& History, const TBacktestSettings& Settings, int Kind) {
+  const TBacktestSettings Set = ResolveRange(Settings, static_cast<int>(History.Bars.size()));
+  std::vector<TBarSignal> Short, Long;
+  for (int Bar = Set.From; Bar <= Set.To; ++Bar) {
+    const double Last = History.Bars[static_cast<std::size_t>(Bar) - 1].Close;
+    Short.push_back(Signal(Kind, Last, ShortTermRule));
+    Long.push_back(Signal(Kind, Last, LongTermRule));
+  }
+  return ScoreBacktest(History, Set, Short, Long);
+}
+
+TEST(ScoreBacktestTest, ATrendThatReachesEveryTakeProfit) {
+  // 20 pips up every bar: a Buy reaches 30 pips two bars later, 45 pips (long term) three.
+  const THistory History{Closes(Walk(25, 11000, 20)), false};
+  const TBacktestResult R = ScoreAll(History, Settings(10, 22), B);
+  ASSERT_EQ(R.Bars.size(), 13u);
+  EXPECT_EQ(R.Bars.front().Bar, 10);
+  EXPECT_EQ(R.Bars.front().ShortTrade.ExitBar, 11);  // bar 12, counted from 1
+  const TStrategyStats& Short = R.Short.Signal.Stats;
+  EXPECT_EQ(Short.Buy, 13);
+  EXPECT_EQ(Short.Trades, 13);
+  EXPECT_EQ(Short.Won, 13);
+  EXPECT_EQ(Short.Lost + Short.Horizon + Short.Open, 0);
+  EXPECT_EQ(Short.Pips, 390);
+  EXPECT_EQ(Short.MeanPips, 30);
+  EXPECT_FALSE(Short.ProfitFactorValue);  // no losing trade
+  EXPECT_EQ(Short.HitRate, 1);
+  EXPECT_NEAR(Short.HitInterval.Low, 0.771905, 1e-6);
+  EXPECT_EQ(Short.MaxDrawdown, 0);
+  const TStrategyStats& Long = R.Long.Signal.Stats;
+  EXPECT_EQ(Long.Won, 13);
+  EXPECT_EQ(Long.Pips, 13 * 45);
+  // The equity curve counts each trade on the bar it closed: from bar 10 to the history's end.
+  const std::vector<double>& Equity = R.Short.Signal.Equity;
+  ASSERT_EQ(Equity.size(), 16u);
+  EXPECT_EQ(Equity[0], 0);
+  EXPECT_EQ(Equity[2], 30);
+  EXPECT_EQ(Equity.back(), 390);
+  // On a rising trend the last move says Buy too, as does always Buy.
+  EXPECT_EQ(R.Short.LastMove.Stats.Pips, 390);
+  EXPECT_EQ(R.Short.AlwaysBuy.Stats.Pips, 390);
+}
+
+TEST(ScoreBacktestTest, ASeriesThatReachesEveryStopLossAndTheBaselinesBesideIt) {
+  // 20 pips down every bar: every Buy loses its 30 pips; the last move said Sell and won.
+  const THistory History{Closes(Walk(25, 11000, -20)), false};
+  TBacktestSettings Set = Settings(10, 22);
+  Set.Spread = 2;
+  const TBacktestResult R = ScoreAll(History, Set, B);
+  const TStrategyStats& Short = R.Short.Signal.Stats;
+  EXPECT_EQ(Short.Lost, 13);
+  EXPECT_EQ(Short.Won, 0);
+  EXPECT_EQ(Short.Pips, 13 * -32);
+  EXPECT_EQ(Short.MeanPips, -32);
+  EXPECT_EQ(Short.ProfitFactorValue, 0);
+  EXPECT_EQ(Short.HitRate, 0);
+  EXPECT_EQ(Short.MaxDrawdown, 13 * 32);
+  const TStrategyStats& LastMove = R.Short.LastMove.Stats;
+  EXPECT_EQ(LastMove.Sell, 13);
+  EXPECT_EQ(LastMove.Won, 13);
+  EXPECT_EQ(LastMove.Pips, 13 * 28);
+  EXPECT_EQ(LastMove.HitRate, 1);
+  EXPECT_EQ(R.Short.AlwaysBuy.Stats.Pips, 13 * -32);
+  EXPECT_EQ(R.Long.Signal.Stats.Pips, 13 * -47);  // 45 pips of stop loss on the long term
+}
+
+TEST(ScoreBacktestTest, ABarReachingBothLevelsCountsTheStopLoss) {
+  std::vector<std::string> Prices = Walk(12, 11000, 0);
+  THistory History = HistoryOfPrices(Prices, std::vector<double>(12, 1.1000), std::vector<double>(12, 1.1000));
+  ASSERT_TRUE(History.HasRange);
+  History.Bars[10] = {1.1005, 1.1050, 1.0950};  // the bar after bar 10 reaches 45 pips both ways
+  const TBacktestResult R = ScoreAll(History, Settings(10, 10), S);
+  EXPECT_TRUE(R.HasRange);
+  EXPECT_EQ(R.Bars[0].ShortTrade.Outcome, TTradeOutcome::StopLoss);
+  EXPECT_EQ(R.Bars[0].LongTrade.Outcome, TTradeOutcome::StopLoss);
+  EXPECT_EQ(R.Short.Signal.Stats.Pips, -30);
+  EXPECT_EQ(R.Long.Signal.Stats.Pips, -45);
+  EXPECT_EQ(R.Short.Signal.Stats.HitRate, 0);  // the close rose against the Sell
+  // Closes only: the same bar reaches neither level, and the trade runs to the history's end.
+  const THistory Flat{Closes(Prices), false};
+  std::vector<TBar> Bars = Flat.Bars;
+  Bars[10].Close = 1.1005;
+  const TBacktestResult OnCloses = ScoreAll({Bars, false}, Settings(10, 10), S);
+  EXPECT_EQ(OnCloses.Bars[0].ShortTrade.Outcome, TTradeOutcome::Open);
+  EXPECT_EQ(OnCloses.Bars[0].ShortTrade.Pips, 0);
+}
+
+TEST(ScoreBacktestTest, TradesStillOpenAtTheHorizonCloseAtItsClose) {
+  // A wiggle of 5 pips with a drift of a pip every four bars never reaches a level; with a
+  // horizon of 4 bars a trade closes four bars on, one pip up, and the trades whose horizon
+  // lies beyond the history stay open to its end.
+  std::vector<std::string> Prices;
+  for (int i = 0; i < 20; ++i) Prices.push_back(PriceText((11000 + (i % 2 ? 5 : 0) + i / 4) / 10000.0, 4));
+  const THistory History{Closes(Prices), false};
+  TBacktestSettings Set = Settings(10, 19);
+  Set.Horizon = 4;
+  const TBacktestResult R = ScoreAll(History, Set, B);
+  const TStrategyStats& Short = R.Short.Signal.Stats;
+  EXPECT_EQ(Short.Trades, 10);
+  EXPECT_EQ(Short.Horizon, 7);  // bars 10 to 16 reach bars 14 to 20 within the history
+  EXPECT_EQ(Short.Open, 3);
+  EXPECT_EQ(Short.Won + Short.Lost, 0);
+  const TBacktestBar& Tenth = R.Bars[0];
+  EXPECT_EQ(Tenth.ShortTrade.ExitBar, 13);  // bar 14, counted from 1
+  EXPECT_EQ(Tenth.ShortTrade.Pips, 1);
+  EXPECT_EQ(Short.Pips, 7 * 1 + 5 + 0 + 5);  // the open ones end on bar 20's 1.1009
+  EXPECT_EQ(R.Bars.back().ShortTrade.Outcome, TTradeOutcome::Open);
+  EXPECT_EQ(R.Bars.back().ShortTrade.ExitBar, 19);
+}
+
+TEST(ScoreBacktestTest, NoTradeAtAll) {
+  const THistory History{Closes(Walk(15, 11000, 20)), false};
+  const TBacktestResult R = ScoreAll(History, Settings(0, 0), N);
+  EXPECT_EQ(R.Settings.From, 10);
+  EXPECT_EQ(R.Settings.To, 14);
+  for (const TSeriesReport* Series : {&R.Short, &R.Long}) {
+    const TStrategyStats& Stats = Series->Signal.Stats;
+    EXPECT_EQ(Stats.NoTrade, 5);
+    EXPECT_EQ(Stats.Trades, 0);
+    EXPECT_EQ(Stats.Directions, 0);
+    EXPECT_FALSE(Stats.HitRate);
+    EXPECT_FALSE(Stats.MeanPips);
+    EXPECT_FALSE(Stats.ProfitFactorValue);
+    EXPECT_EQ(Stats.Pips, 0);
+    EXPECT_EQ(Series->Signal.Equity, std::vector<double>(6, 0.0));
+  }
+}
+
+TEST(ScoreBacktestTest, RangesAndHistoriesTooShortToTest) {
+  struct Case {
+    int Prices, From, To;
+    const char* Message;  // "" when the range is accepted
+    int First, Last;
+  };
+  const Case Cases[] = {
+      {11, 0, 0, "", 10, 10},
+      {30, 3, 0, "", 10, 29},  // no bar before both series are complete
+      {30, 12, 30, "", 12, 30},  // the last bar may be asked for; it is not scored
+      {30, 12, 99, "", 12, 30},
+      {10, 0, 0, "No bar to test: the history holds 10 prices, and a backtest needs at least 11.", 0, 0},
+      {30, 25, 20, "No bar to test from bar 25 to bar 20.", 0, 0},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.Prices) + " prices from " + std::to_string(C.From) + " to " + std::to_string(C.To));
+    std::string Message;
+    TBacktestSettings Resolved;
+    try {
+      Resolved = ResolveRange(Settings(C.From, C.To), C.Prices);
+    } catch (const Exception& E) {
+      Message = E.Message();
+    }
+    EXPECT_EQ(Message, C.Message);
+    if (Message.empty()) {
+      EXPECT_EQ(Resolved.From, C.First);
+      EXPECT_EQ(Resolved.To, C.Last);
+    }
+  }
+}
+
+}  // namespace
