@@ -7,12 +7,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "calculator/NeuralNetExtend.h"
+#include "cli/BacktestCommand.h"
+#include "cli/JsonNumber.h"
 #include "cli/OutputText.h"
 #include "cli/TerminalServices.h"
+#include "files/Options.h"
 #include "rtl/Random.h"
 #include "rtl/SysUtils.h"
 
@@ -20,12 +24,14 @@ using namespace qv;
 
 namespace {
 
-const char* const Usage =
+const char* const UsageCommands =
     "Usage:\n"
     "  quorvane-cli signals [--short P1,...,P10] [--long P1,...,P10] [--file FILE]\n"
     "                       [--timeframe NAME|INDEX] [--decimals 1-4] [--stop-loss PIPS]\n"
-    "                       [--take-profit PIPS] [--smooth] [--seed N] [--save OUT.SAV] [--json]\n"
-    "  quorvane-cli import FILE [--decimals 1-4] [--json]\n"
+    "                       [--take-profit PIPS] [--smooth] [--runs K] [--seed N] [--save OUT.SAV]\n"
+    "                       [--json]\n"
+    "  quorvane-cli import FILE [--decimals 1-4] [--json]\n";
+const char* const UsageHelp =
     "  quorvane-cli --help | --version\n"
     "\n"
     "signals  trains both networks and prints the short-term and long-term signals.\n"
@@ -34,10 +40,19 @@ const char* const Usage =
     "         as the Load command does. Stop loss, take profit and decimals default to the\n"
     "         stored options of the time frame (the file's, for a .SAV file) and are stored\n"
     "         again, as Calculate does; the options given here win over the file.\n"
+    "         --runs K computes each signal from K independent trainings and prints their\n"
+    "         consensus (the stored trainings per signal by default).\n"
     "import   loads FILE as the Load command does and prints the loaded prices, then the\n"
     "         ten short-term field texts.\n"
+    "backtest walks through every price of FILE (an export or a .SAV file): at each bar both\n"
+    "         signals from the prices up to it, as Calculate computes them, scored on the\n"
+    "         prices after it (trades to take profit, stop loss or --horizon bars, default\n"
+    "         50, less --spread pips) beside the baselines \"last move\" and \"always Buy\".\n"
+    "         --csv writes one row per bar; --seed repeats a run; --jobs limits the threads.\n"
     "\n"
     "Exit status: 0 success, 1 error, 2 usage error.\n";
+
+const std::string Usage = std::string(UsageCommands) + BacktestUsage + UsageHelp;
 
 struct TUsageError {
   std::string Text;
@@ -46,7 +61,7 @@ struct TUsageError {
 struct TArguments {
   std::string Command;
   std::vector<std::string> Positional;
-  std::optional<std::string> Short, Long, File, TimeFrame, Decimals, StopLoss, TakeProfit, Seed, Save;
+  std::optional<std::string> Short, Long, File, TimeFrame, Decimals, StopLoss, TakeProfit, Seed, Save, Runs;
   bool Smooth = false, Json = false;
 };
 
@@ -69,6 +84,7 @@ TArguments Parse(int argc, char** argv) {
     else if (Arg == "--take-profit") Value(A.TakeProfit);
     else if (Arg == "--seed") Value(A.Seed);
     else if (Arg == "--save") Value(A.Save);
+    else if (Arg == "--runs") Value(A.Runs);
     else if (Arg == "--smooth") A.Smooth = true;
     else if (Arg == "--json") A.Json = true;
     else if (!Arg.empty() && Arg[0] == '-') throw TUsageError{"unknown option " + Arg};
@@ -132,6 +148,7 @@ struct TSeriesResult {
   int Kind;
   float Buy, Sell;
   const TLabelState &Probability, &Predicted, &StopLoss, &TakeProfit;
+  const TConsensus& Consensus;  // Runs 0 for a signal of one training
 };
 
 // Writes a line to standard output; on a terminal without control characters.
@@ -150,6 +167,15 @@ void PrintText(const char* Title, const TSeriesResult& R) {
   PrintLine("  Predicted price: " + Trim(R.Predicted.Caption()));
   PrintLine("  Stop loss:       " + (R.StopLoss.Caption().empty() ? std::string("-") : Trim(R.StopLoss.Caption())));
   PrintLine("  Take profit:     " + (R.TakeProfit.Caption().empty() ? std::string("-") : Trim(R.TakeProfit.Caption())));
+  if (R.Consensus.Runs > 0) PrintLine("  Consensus:       " + ConsensusText(R.Consensus));
+}
+
+std::string Json(const TConsensus& C) {
+  const auto Share = [&C](int Kind) { return JsonNumber(static_cast<double>(C.Count[static_cast<std::size_t>(Kind)]) / C.Runs); };
+  return "{\"runs\": " + std::to_string(C.Runs) + ", \"buy\": " + Share(SignalKind::Buy) +
+         ", \"sell\": " + Share(SignalKind::Sell) + ", \"noTrade\": " + Share(SignalKind::NoTrade) +
+         ", \"signal\": " + JsonString(KindKey(C.Kind)) + ", \"predicted\": " + JsonNumber(C.Predicted) +
+         ", \"text\": " + JsonString(ConsensusText(C)) + "}";
 }
 
 std::string Json(const TSeriesResult& R) {
@@ -161,8 +187,9 @@ std::string Json(const TSeriesResult& R) {
   Out += ", \"predicted\": " + JsonString(R.Predicted.Caption());
   Out += ", \"stopLoss\": " + JsonString(R.StopLoss.Caption());
   Out += ", \"takeProfit\": " + JsonString(R.TakeProfit.Caption());
-  Out += std::string(", \"noData\": ") + (R.NoData ? "true" : "false") + "}";
-  return Out;
+  Out += std::string(", \"noData\": ") + (R.NoData ? "true" : "false");
+  if (R.Consensus.Runs > 0) Out += ", \"consensus\": " + Json(R.Consensus);
+  return Out + "}";
 }
 
 // Loads a file as the window's Load command does; false when the command refused it.
@@ -198,6 +225,11 @@ int Signals(const TArguments& A, TTerminalServices& Terminal) {
   if (A.Short) TypePrices(Form, 1, "--short", *A.Short);
   if (A.Long) TypePrices(Form, 11, "--long", *A.Long);
   if (A.Smooth) Form.CheckBox1.SetChecked(true);
+  if (A.Runs) {
+    int Runs = 0;
+    if (!TryStrToInt(*A.Runs, Runs) || Runs < 1 || Runs > MaxTrainings) throw TUsageError{"--runs takes 1 to 100 trainings"};
+    Form.TrainingsPerSignal = Runs;
+  }
 
   // A progress line while teaching, only for a person watching a terminal.
   const bool Progress = isatty(STDERR_FILENO) != 0;
@@ -221,9 +253,11 @@ int Signals(const TArguments& A, TTerminalServices& Terminal) {
   }
 
   const TSeriesResult Short{Form.ShortTermNoData, Form.BuySell, Form.ShortTermBuy, Form.ShortTermSell, Form.Label1,
-                            Form.PredictedPriceShortStaticText, Form.StopLossShortStaticText, Form.TakeProfitShortStaticText};
+                            Form.PredictedPriceShortStaticText, Form.StopLossShortStaticText, Form.TakeProfitShortStaticText,
+                            Form.ShortTermConsensus};
   const TSeriesResult Long{Form.LongTermNoData, Form.BuySell_2, Form.LongTermBuy, Form.LongTermSell, Form.Label2,
-                           Form.PredictedPriceLongStaticText, Form.StopLossLongStaticText, Form.TakeProfitLongStaticText};
+                           Form.PredictedPriceLongStaticText, Form.StopLossLongStaticText, Form.TakeProfitLongStaticText,
+                           Form.LongTermConsensus};
   if (A.Json) {
     std::printf("{\"short\": %s, \"long\": %s}\n", Json(Short).c_str(), Json(Long).c_str());
   } else {
@@ -262,19 +296,25 @@ int qv::QuorvaneCli(int argc, char** argv) {
   const TServicesGuard Services(Terminal);
   try {
     if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-      std::fputs(Usage, stdout);
+      std::fputs(Usage.c_str(), stdout);
       return 0;
     }
     if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
       std::puts("quorvane-cli 2.14");
       return 0;
     }
+    if (argc >= 2 && std::strcmp(argv[1], "backtest") == 0)
+      return RunBacktestCommand(ParseBacktestOptions(std::span<char* const>(argv + 2, static_cast<std::size_t>(argc - 2))),
+                                Terminal);
     const TArguments A = Parse(argc, argv);
     if (A.Command == "signals") return Signals(A, Terminal);
     if (A.Command == "import") return Import(A, Terminal);
     throw TUsageError{"unknown command " + A.Command};
   } catch (const TUsageError& E) {
-    std::fprintf(stderr, "quorvane-cli: %s\n\n%s", ShownText(E.Text, isatty(STDERR_FILENO) != 0).c_str(), Usage);
+    std::fprintf(stderr, "quorvane-cli: %s\n\n%s", ShownText(E.Text, isatty(STDERR_FILENO) != 0).c_str(), Usage.c_str());
+    return 2;
+  } catch (const TBacktestUsageError& E) {
+    std::fprintf(stderr, "quorvane-cli: %s\n\n%s", ShownText(E.Text, isatty(STDERR_FILENO) != 0).c_str(), Usage.c_str());
     return 2;
   } catch (const Exception& E) {
     Terminal.ShowException(E.Message());

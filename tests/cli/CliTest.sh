@@ -54,6 +54,20 @@ check "json output is valid UTF-8" 0 '^ok$' -- bash -c "'$CLI' import '$WORK/odd
 if command -v script >/dev/null; then
   check "no control character reaches a terminal" 0 '\\x1b\]0;owned\\x07\\x1b\[2J' -- bash -c "script -qec \"'$CLI' import '$WORK/odd.csv'\" /dev/null | tee '$WORK/tty.out' && ! tr -d '\r\n' <'$WORK/tty.out' | grep -q \$'[\x01-\x08\x0b-\x1f\x7f]'"
 fi
+if [ -f "$EXAMPLES/EURUSD-M15.csv" ]; then
+  M15="$EXAMPLES/EURUSD-M15.csv"
+  check "backtest summary" 0 '^Bars 50 to 55 of 60, 1 training per signal, seed 4$' -- "$CLI" backtest "$M15" --from 50 --to 55 --seed 4 --decimals 4
+  check "backtest says which prices the levels were checked on" 0 'levels checked on the high and low of each bar' -- "$CLI" backtest "$M15" --from 50 --to 51 --seed 4
+  check "backtest json" 0 '^\{"file": .*"bars": 3, "from": 50, "to": 52, .*"short": \{"buy": [0-9]+, "sell": [0-9]+, "noTrade": [0-9]+, "trades": [0-9]+, "won": [0-9]+, "lost": [0-9]+, "horizon": [0-9]+, .*"hitRateLow": .*"profitFactor": .*"maxDrawdown": [0-9.]+, "baselines": \{"lastMove": \{.*\}, "alwaysBuy": \{.*\}\}\}, "long": \{' -- "$CLI" backtest "$M15" --from 50 --to 52 --seed 4 --json
+  check "backtest seeded runs repeat" 0 '' -- bash -c "[ \"\$('$CLI' backtest '$M15' --from 55 --to 57 --seed 9 --json)\" = \"\$('$CLI' backtest '$M15' --from 55 --to 57 --seed 9 --json --jobs 1)\" ]"
+  check "backtest csv: a row per bar" 0 '^4 bar,close,short_signal,.*,long_pips$' -- bash -c "'$CLI' backtest '$M15' --from 56 --to 58 --seed 2 --csv '$WORK/bars.csv' >/dev/null && echo \"\$(wc -l < '$WORK/bars.csv') \$(head -n 1 '$WORK/bars.csv')\" | tr -d '\\r'"
+  check "signals with several trainings" 0 'Consensus: +(Buy|Sell|No trade)(:| in) .*5 trainings' -- "$CLI" signals --file "$M15" --runs 5 --seed 4
+fi
+check "backtest of a history too short" 1 'No bar to test: the history holds 3 prices, and a backtest needs at least 11\.' -- bash -c "printf 'd,t,1,1,1,1.1,0\nd,t,1,1,1,1.2,0\nd,t,1,1,1,1.3,0\n' > '$WORK/three.csv' && '$CLI' backtest '$WORK/three.csv'"
+check "backtest of a missing file" 1 'File not found' -- "$CLI" backtest "$WORK/missing.csv"
+check "backtest horizon" 2 'horizon takes a whole number of bars' -- "$CLI" backtest x.csv --horizon 0
+check "backtest needs a file" 2 'backtest takes one file' -- "$CLI" backtest
+check "runs beyond the limit" 2 'runs takes 1 to 100 trainings' -- "$CLI" signals --runs 0
 check "unsupported file" 1 'Unsupported file format!' -- "$CLI" import "$WORK/prices.DAT"
 check "missing file" 1 'File not found' -- "$CLI" import "$WORK/missing.csv"
 
