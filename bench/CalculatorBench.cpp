@@ -25,7 +25,7 @@ struct TBenchWindow {
   TBenchWindow() {
     char Template[] = "/tmp/quorvane-bench-XXXXXX";
     Folder = mkdtemp(Template);
-    Form = std::make_unique<TfrmNeuralNetExtend>(nullptr, Folder.string() + "/");
+    Form = std::make_unique<TfrmNeuralNetExtend>(nullptr, (Folder / "SYS").string());
     for (int i = 1; i <= 20; ++i) Form->Edit(i).SetText(FormatFixed(1.30 + 0.001 * ((i * 7) % 10), 0, 4));
   }
   ~TBenchWindow() {

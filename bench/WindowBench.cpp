@@ -33,9 +33,9 @@ const char* const kLong[] = {"1.0931", "1.0946", "1.0912", "1.0921", "1.0894",
                              "1.0902", "1.0871", "1.0879", "1.0853", "1.0829"};
 
 // A folder of its own for the options file the command stores.
-const std::string& OptionsFolder() {
+const std::string& OptionsFile() {
   static QTemporaryDir Folder;
-  static const std::string Path = QDir(Folder.path()).absolutePath().toStdString() + "/";
+  static const std::string Path = QDir(Folder.path()).absolutePath().toStdString() + "/SYS";
   return Path;
 }
 
@@ -50,7 +50,7 @@ void CalculateInWindow(benchmark::State& State, int MinEventInterval) {
   SetRepeatableSeed(5);
   TQtServices Qt(MinEventInterval);
   const TServicesGuard Installed(Qt);
-  TCalculatorWindow Window(OptionsFolder());
+  TCalculatorWindow Window(OptionsFile());
   Window.show();
   TypeSeries(Window.Model());
   auto* Calculate = Window.findChild<QAbstractButton*>(QStringLiteral("Image12"));
@@ -65,7 +65,7 @@ void BM_CalculateInWindowEveryEpoch(benchmark::State& State) { CalculateInWindow
 void BM_CalculateHeadless(benchmark::State& State) {
   SetRepeatableSeed(5);
   SetServices(nullptr);  // the silent services: event processing does nothing
-  TfrmNeuralNetExtend Model(nullptr, OptionsFolder());
+  TfrmNeuralNetExtend Model(nullptr, OptionsFile());
   TypeSeries(Model);
   for (auto _ : State) Model.CalculateButtonClick();
   State.counters["epochs_per_command"] = 2 * LearningEpochs;
@@ -74,7 +74,7 @@ void BM_CalculateHeadless(benchmark::State& State) {
 // The frame and one calculator window, created, shown and painted whole.
 void BM_ShowFirstWindow(benchmark::State& State) {
   for (auto _ : State) {
-    TForm1 Form(OptionsFolder());
+    TForm1 Form(OptionsFile());
     Form.show();
     Form.new1Click();
     Form.repaint();

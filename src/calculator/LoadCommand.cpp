@@ -1,6 +1,7 @@
 // The window's Load command: the price-source choice, the import of a price export and the
 // restore of a signal data file.
 #include <algorithm>
+#include <utility>
 
 #include "calculator/NeuralNetExtend.h"
 #include "files/PriceExports.h"
@@ -82,33 +83,48 @@ void TfrmNeuralNetExtend::RestoreResultDisplay() {
   ChartsChanged.Emit();
 }
 
-void TfrmNeuralNetExtend::LoadButtonClick() {
-  if (Calculating()) return;
-  if (ComboBox1.ItemIndex() != 0)
-    ComboBox1PropertiesChange();
-  else
-    ComboBox1.SetItemIndex(1);  // the change runs ComboBox1PropertiesChange
+TCommandOutcome TfrmNeuralNetExtend::LoadButtonClick() { return LoadCommand(std::nullopt); }
+
+TCommandOutcome TfrmNeuralNetExtend::LoadFromFile(const std::string& FileName) { return LoadCommand(FileName); }
+
+TCommandOutcome TfrmNeuralNetExtend::LoadCommand(const std::optional<std::string>& FileName) {
+  if (Calculating()) return TCommandOutcome::Refused;
+  // "From File" is chosen without its change reaction, which would load the file before this
+  // command could see how the load went; the reaction's work then runs here.
+  if (ComboBox1.ItemIndex() != 1) {
+    TNotifyEvent Reaction = std::exchange(ComboBox1.OnChange, nullptr);
+    ComboBox1.SetItemIndex(1);
+    ComboBox1.OnChange = std::move(Reaction);
+  }
+  ApplySource();
+  return LoadPriceFile(FileName);
 }
 
-void TfrmNeuralNetExtend::ComboBox1PropertiesChange() {
+TCommandOutcome TfrmNeuralNetExtend::ComboBox1PropertiesChange() {
   // A running calculation reads the source and the long-term fields: the choice stays.
   if (Calculating()) {
     ComboBox1.SetItemIndex(FSourceIndex);
-    return;
+    return TCommandOutcome::Refused;
   }
+  ApplySource();
+  return ComboBox1.ItemIndex() == 1 ? LoadPriceFile() : TCommandOutcome::Done;
+}
+
+void TfrmNeuralNetExtend::ApplySource() {
   FSourceIndex = ComboBox1.ItemIndex();
   const bool Manual = ComboBox1.ItemIndex() == 0;
   for (int i = 11; i <= 20; ++i) Edit(i).SetEnabled(Manual);
   LongTermAddEdit.SetEnabled(Manual);
-  if (ComboBox1.ItemIndex() == 1) LoadPriceFile();
 }
 
-void TfrmNeuralNetExtend::LoadPriceFile() {
-  if (Calculating()) return;
+TCommandOutcome TfrmNeuralNetExtend::LoadPriceFile(const std::optional<std::string>& Chosen) {
+  if (Calculating()) return TCommandOutcome::Refused;
   SetCaption("Calculate");
-  if (!Services().ExecuteOpenDialog(OpenDialog1)) {
+  if (Chosen) {
+    OpenDialog1.FileName = *Chosen;  // as if chosen in the dialog, which then offers it again
+  } else if (!Services().ExecuteOpenDialog(OpenDialog1)) {
     ComboBox1.SetItemIndex(0);  // back to "Manual", which enables the long-term fields
-    return;
+    return TCommandOutcome::Cancelled;
   }
   const std::string FileName = OpenDialog1.FileName;
   SetCaption(Caption() + " - " + ExtractFileName(FileName));
@@ -127,10 +143,10 @@ void TfrmNeuralNetExtend::LoadPriceFile() {
   } else if (Extension == ".SAV") {
     ShowSignalRecord(ReadSignalFile(FileName));
     RestoreResultDisplay();
-    return;
+    return TCommandOutcome::Done;
   } else {
     Services().MessageBox(SUnsupported, SInformation, TMsgDlgType::Information, TMsgDlgButtons::OK);
-    return;
+    return TCommandOutcome::Refused;
   }
   // The ten newest prices go to the short-term fields, written with the window's decimals;
   // a line that does not exist reads as an empty text.
@@ -142,6 +158,7 @@ void TfrmNeuralNetExtend::LoadPriceFile() {
   }
   for (int i = 1; i <= 10; ++i) Edit(10 + i).SetText(Edit(i).Text());
   KeepLoadedRanges(FileName);
+  return TCommandOutcome::Done;
 }
 
 void TfrmNeuralNetExtend::KeepLoadedRanges(const std::string& FileName) {

@@ -45,8 +45,8 @@ TPicture PictureOfKind(int Kind) {
 // ---------------------------------------------------------------------------------------
 // Creation and the small operations
 
-TfrmNeuralNetExtend::TfrmNeuralNetExtend(TComponent* AOwner, std::string OptionsFolder)
-    : TComponent(AOwner), FOptionsFolder(std::move(OptionsFolder)) {
+TfrmNeuralNetExtend::TfrmNeuralNetExtend(TComponent* AOwner, std::string OptionsFile)
+    : TComponent(AOwner), FOptionsFile(std::move(OptionsFile)) {
   NeuralNetExtended = std::make_unique<TNeuralNetExtended>(this);
   NeuralNetExtended1 = std::make_unique<TNeuralNetExtended>(this);
   ComboBox1.SetItems({"Manual", "From File"});
@@ -172,7 +172,7 @@ void TfrmNeuralNetExtend::ResetResults() {
 }
 
 void TfrmNeuralNetExtend::TimeFrameComboBoxChange() {
-  LoadOptions(TimeFrameComboBox.ItemIndex(), StopLoss, TakeProfit, Decimals, FOptionsFolder);
+  LoadOptions(TimeFrameComboBox.ItemIndex(), StopLoss, TakeProfit, Decimals, FOptionsFile);
   // A hand-edited decimals value outside 1 to 4 has no entry in the list: the default 4 is
   // used and shown instead.
   if (Decimals < 1 || Decimals > 4) Decimals = 4;
@@ -182,7 +182,7 @@ void TfrmNeuralNetExtend::TimeFrameComboBoxChange() {
   PipFactor = PowerOfTen(Decimals);
 }
 
-void TfrmNeuralNetExtend::ReadTrainingsPerSignal() { TrainingsPerSignal = LoadTrainingsPerSignal(FOptionsFolder); }
+void TfrmNeuralNetExtend::ReadTrainingsPerSignal() { TrainingsPerSignal = LoadTrainingsPerSignal(FOptionsFile); }
 
 void TfrmNeuralNetExtend::MarketComboBoxChange() {
   const int Market = MarketComboBox.ItemIndex();
@@ -198,7 +198,7 @@ void TfrmNeuralNetExtend::StopLossEditExit() {
   const int Profit = StrToInt(TakeProfitEdit.Text());
   const int Decimal = DecimalComboBox.ItemIndex() + 1;
   const int Loss = StrToInt(StopLossEdit.Text());
-  SaveOptions(TimeFrameComboBox.ItemIndex(), Loss, Profit, Decimal, FOptionsFolder);
+  SaveOptions(TimeFrameComboBox.ItemIndex(), Loss, Profit, Decimal, FOptionsFile);
 }
 
 void TfrmNeuralNetExtend::Edit1PropertiesChange() { NotCalculated = true; }
@@ -389,12 +389,12 @@ void TfrmNeuralNetExtend::CalculateLongTermSignal() {
   BuySell_2 = ShowSeriesResult(View, SumSignal_2, Net.MaxTestErrorValue(), LongTermBuy, LongTermSell);
 }
 
-void TfrmNeuralNetExtend::CalculateButtonClick() {
-  if (FCalculating) return;
+TCommandOutcome TfrmNeuralNetExtend::CalculateButtonClick() {
+  if (FCalculating) return TCommandOutcome::Refused;
   const int Profit = StrToInt(TakeProfitEdit.Text());
   const int Decimal = DecimalComboBox.ItemIndex() + 1;
   const int Loss = StrToInt(StopLossEdit.Text());
-  SaveOptions(TimeFrameComboBox.ItemIndex(), Loss, Profit, Decimal, FOptionsFolder);
+  SaveOptions(TimeFrameComboBox.ItemIndex(), Loss, Profit, Decimal, FOptionsFile);
   TimeFrameComboBoxChange();
   ResetResults();
   ProgressBar1.SetVisible(true);
@@ -406,6 +406,7 @@ void TfrmNeuralNetExtend::CalculateButtonClick() {
   ProgressBar1.SetVisible(false);
   SetClientSizeToBackground();
   NotCalculated = false;
+  return TCommandOutcome::Done;
 }
 
 void TfrmNeuralNetExtend::NeuralNetExtendedEpochPassed(TObject* Sender) {

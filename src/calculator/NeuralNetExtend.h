@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,18 @@
 #include "data/WavUtils.h"
 #include "rtl/AppServices.h"
 #include "rtl/Classes.h"
+#include "files/Options.h"
 #include "rtl/SysUtils.h"
 
 namespace qv {
+
+/// How a command of the window ended. Errors are raised, not returned; a refusal has been
+/// explained to the user already (a notice), a cancel is the user's own choice.
+enum class TCommandOutcome {
+  Done,       // the command did its work
+  Cancelled,  // the user cancelled its file dialog
+  Refused,    // it did nothing: a calculation runs, nothing to save, a file it does not read
+};
 
 struct TSignalRecord;
 
@@ -30,8 +40,8 @@ inline constexpr int ChartHeight = 249;
 /// One calculator window.
 class TfrmNeuralNetExtend : public TComponent {
 public:
-  /// Creates the window's state and runs FormCreate. OptionsFolder holds the "SYS" file.
-  explicit TfrmNeuralNetExtend(TComponent* AOwner, std::string OptionsFolder = ProgramFolder());
+  /// Creates the window's state and runs FormCreate; its options live in OptionsFile ("SYS").
+  explicit TfrmNeuralNetExtend(TComponent* AOwner, std::string OptionsFile = OptionsFileName());
   ~TfrmNeuralNetExtend() override;
 
   // ---- Controls -----------------------------------------------------------------------
@@ -88,7 +98,7 @@ public:
   bool ShortTermNoData = false;         // a short-term price field was empty at the last calculation
   bool LongTermNoData = false;          // a long-term price field was empty
   bool NotCalculated = true;            // inputs changed since the last completed calculation
-  const std::string& OptionsFolder() const { return FOptionsFolder; }
+  const std::string& OptionsFile() const { return FOptionsFile; }
 
   std::unique_ptr<TNeuralNetExtended> NeuralNetExtended;   // short term
   std::unique_ptr<TNeuralNetExtended> NeuralNetExtended1;  // long term
@@ -111,19 +121,22 @@ public:
 
   void CalculateShortTermSignal();
   void CalculateLongTermSignal();
-  void CalculateButtonClick();
+  TCommandOutcome CalculateButtonClick();
   void NeuralNetExtendedEpochPassed(TObject* Sender);
 
   // Files (the Save and Load commands)
   /// Saves into the file chosen in the save dialog. A name without a file part and the export
   /// the window last loaded its prices from are refused ("Unable to write to %s").
-  void SaveButtonClick();
+  TCommandOutcome SaveButtonClick();
   /// Offers to save after a completed calculation; returns whether the window may close
   /// (not while a calculation runs).
   bool FormClose();
-  void LoadButtonClick();
-  void ComboBox1PropertiesChange();
-  void LoadPriceFile();
+  TCommandOutcome LoadButtonClick();
+  /// The Load command with FileName chosen in its dialog (files opened with the program).
+  TCommandOutcome LoadFromFile(const std::string& FileName);
+  TCommandOutcome ComboBox1PropertiesChange();  // the source choice; "From File" loads
+  /// Loads the file chosen in the open dialog, or Chosen without a dialog.
+  TCommandOutcome LoadPriceFile(const std::optional<std::string>& Chosen = std::nullopt);
   TFileDialog OpenDialog1;              // remembers its filter and file between loads
   TFileDialog SaveDialog1;
 
@@ -156,6 +169,8 @@ private:
     TControlState& Chart;
   };
   void SetCalculating(bool Value);
+  TCommandOutcome LoadCommand(const std::optional<std::string>& FileName);
+  void ApplySource();  // the long-term fields follow the source choice
   double TrainAndPredict(TNeuralNetExtended& Net, const TVector& Prices, const TVector& Series, int FirstInput,
                          const char* FilePrefix);
   int ShowSeriesResult(const TSeriesView& View, const TVector& Chart, double MaxTestErrorValue, float& Buy,
@@ -168,7 +183,7 @@ private:
                     TConsensus& Consensus, TLabelState& Text, float& Buy, float& Sell);
   void KeepLoadedRanges(const std::string& FileName);  // LoadedHigh and LoadedLow of an export just loaded
 
-  std::string FOptionsFolder;
+  std::string FOptionsFile;
   std::string FCaption = "Calculate";
   int FClientWidth = BackgroundWidth;
   int FClientHeight = BackgroundHeight;

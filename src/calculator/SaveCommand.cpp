@@ -51,13 +51,13 @@ TSignalRecord RecordOf(const TfrmNeuralNetExtend& Form) {
 
 }  // namespace
 
-void TfrmNeuralNetExtend::SaveButtonClick() {
-  if (Calculating()) return;
+TCommandOutcome TfrmNeuralNetExtend::SaveButtonClick() {
+  if (Calculating()) return TCommandOutcome::Refused;
   if (AnyEmpty(*this, 1, 10) && AnyEmpty(*this, 11, 20)) {
     Services().MessageBox(SSaveRequired, SSaveCaption, TMsgDlgType::Information, TMsgDlgButtons::OK);
-    return;
+    return TCommandOutcome::Refused;
   }
-  if (!Services().ExecuteSaveDialog(SaveDialog1)) return;
+  if (!Services().ExecuteSaveDialog(SaveDialog1)) return TCommandOutcome::Cancelled;
   // Refused before anything changes: a name without a file part (a folder), and the export
   // the prices were loaded from, which saving would turn into an INI file.
   const std::string& FileName = SaveDialog1.FileName;
@@ -68,6 +68,7 @@ void TfrmNeuralNetExtend::SaveButtonClick() {
   ShortTermNoData = AnyEmpty(*this, 1, 10);
   LongTermNoData = AnyEmpty(*this, 11, 20);
   WriteSignalFile(FileName, RecordOf(*this));
+  return TCommandOutcome::Done;
 }
 
 bool TfrmNeuralNetExtend::FormClose() {

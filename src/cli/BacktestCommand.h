@@ -1,20 +1,14 @@
-// quorvane-cli backtest: its options as a plain record, read from the command line apart from
-// running them, and the run that prints the summary (text or JSON) and writes the per-bar CSV.
+// quorvane-cli backtest: its options as a plain record (read by ParseCommandLine) and the run
+// that prints the summary (text or JSON) and writes the per-bar CSV.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 
 namespace qv {
 
 class TTerminalServices;
-
-/// A command line the backtest command cannot take; the text says why.
-struct TBacktestUsageError {
-  std::string Text;
-};
 
 /// The options of `quorvane-cli backtest`. Unset ones take the stored options of the time
 /// frame (for a signal data file, the time frame it holds).
@@ -31,14 +25,8 @@ struct TBacktestOptions {
   std::optional<std::string> Csv;            // where to write one row per bar
 };
 
-/// Reads the arguments that follow "backtest"; raises TBacktestUsageError.
-TBacktestOptions ParseBacktestOptions(std::span<char* const> Arguments);
-
 /// Runs the backtest and prints its summary; returns the exit status (0, or 1 after an error
 /// shown as the error box shows it).
 int RunBacktestCommand(const TBacktestOptions& Options, TTerminalServices& Terminal);
-
-/// The usage lines of the command.
-extern const char* const BacktestUsage;
 
 }  // namespace qv

@@ -6,7 +6,6 @@ namespace qv {
 
 namespace {
 
-constexpr std::string_view Replacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 constexpr char Hex[] = "0123456789abcdef";
 
 // The length of the well-formed UTF-8 sequence that starts at Text[i] (1 to 4), or 0 when
@@ -43,29 +42,6 @@ void AppendHex(std::string& Out, const char* Prefix, unsigned char Byte, int Dig
 }
 
 }  // namespace
-
-std::string JsonString(std::string_view Text) {
-  std::string Out = "\"";
-  for (std::size_t i = 0; i < Text.size();) {
-    const std::size_t Length = SequenceLength(Text, i);
-    const auto c = static_cast<unsigned char>(Text[i]);
-    if (Length == 0) {
-      Out += Replacement;
-      ++i;
-      continue;
-    }
-    if (c == '"' || c == '\\') {
-      Out += '\\';
-      Out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
-      AppendHex(Out, "\\u00", c, 2);
-    } else {
-      Out.append(Text.substr(i, Length));
-    }
-    i += Length;
-  }
-  return Out + "\"";
-}
 
 std::string TerminalText(std::string_view Text) {
   std::string Out;

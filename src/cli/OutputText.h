@@ -1,15 +1,11 @@
-// Texts from files made safe for what reads the command's output: a JSON parser, a terminal.
+// Texts from files made safe for a terminal. (JSON is written by nlohmann-json, which
+// replaces bytes that are not UTF-8; see Output.h.)
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace qv {
-
-/// A JSON string, quotes included: always valid UTF-8 whatever the bytes of Text. Quotes,
-/// backslashes and control characters are escaped; a byte that is not part of a well-formed
-/// UTF-8 sequence (a Latin-1 letter of an export, for one) becomes U+FFFD.
-std::string JsonString(std::string_view Text);
 
 /// Text as a terminal may show it: well-formed UTF-8 and tabs pass, every other byte that a
 /// terminal could take as a command (the C0 and C1 control characters, DEL, bytes outside

@@ -9,7 +9,6 @@ namespace qv {
 
 TModalResult TTerminalServices::MessageBox(std::string_view Text, std::string_view Caption, TMsgDlgType,
                                            TMsgDlgButtons Buttons) {
-  ++Notices;
   std::string Line(Caption);
   Line += ": ";
   for (char c : Text) Line += (c == '\r' || c == '\n') ? ' ' : c;
@@ -22,11 +21,8 @@ void TTerminalServices::ShowException(std::string_view Message) {
   std::fprintf(stderr, "%s\n", ShownText(ErrorBoxText(Message), isatty(STDERR_FILENO) != 0).c_str());
 }
 
-bool TTerminalServices::ExecuteOpenDialog(TFileDialog& Dialog) {
-  if (!OpenFile) return false;
-  Dialog.FileName = *OpenFile;
-  OpenFile.reset();
-  return true;
+bool TTerminalServices::ExecuteOpenDialog(TFileDialog&) {
+  return false;  // files to load are named on the command line (LoadFromFile)
 }
 
 bool TTerminalServices::ExecuteSaveDialog(TFileDialog& Dialog) {

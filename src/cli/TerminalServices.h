@@ -1,6 +1,6 @@
-// The application services for a terminal: notices and errors go to standard error, a
-// yes/no question is answered "no" (and says so), file dialogs take the file named on the
-// command line.
+// The application services for a terminal: notices and errors go to standard error (on a
+// terminal without control characters from a file), a yes/no question is answered "no" (and
+// says so), the save dialog takes the file named on the command line.
 #pragma once
 
 #include <cstdio>
@@ -21,9 +21,7 @@ public:
   void ProcessMessages() override {}
   void ShellOpen(std::string_view) override {}
 
-  std::optional<std::string> OpenFile;  // the answer of the next open dialog
   std::optional<std::string> SaveFile;  // the answer of the next save dialog
-  int Notices = 0;                      // message boxes shown
 };
 
 }  // namespace qv

@@ -1,6 +1,14 @@
 #include "files/Options.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
 #include "rtl/IniFiles.h"
+#include "rtl/SysUtils.h"
+#include "rtl/UserFolders.h"
 
 namespace qv {
 
@@ -41,41 +49,69 @@ int DefaultTakeProfit(int Index) {
   return IsTimeFrame(Index) ? Defaults[static_cast<std::size_t>(Index)].TakeProfit : 0;
 }
 
-std::string OptionsFileName(const std::string& Folder) {
-  if (Folder.empty()) return SOptionsFile;
-  return Folder.back() == '/' ? Folder + SOptionsFile : Folder + "/" + SOptionsFile;
+std::string OptionsFileName() {
+  if (const char* File = std::getenv("QUORVANE_OPTIONS"); File && *File) return File;
+  return ConfigFolder() + SOptionsFile;
 }
 
-void LoadOptions(int Index, int& StopLoss, int& TakeProfit, int& Decimals, const std::string& Folder) {
+std::string EarlierOptionsFileName() { return ProgramFolder() + SOptionsFile; }
+
+bool AdoptEarlierOptions(const std::string& File, const std::string& EarlierFile) {
+  namespace fs = std::filesystem;
+  std::error_code Error;
+  if (fs::exists(fs::symlink_status(File, Error)) || !fs::is_regular_file(EarlierFile, Error)) return false;
+  if (!ForceFolders(ExtractFilePath(File))) return false;
+  // Copied aside and linked into place, so that a file another program made meanwhile is
+  // never overwritten and nobody sees half a copy.
+  const std::string Copy = File + ".adopt." + IntToStr(static_cast<int>(getpid()));
+  bool Adopted = fs::copy_file(EarlierFile, Copy, fs::copy_options::overwrite_existing, Error);
+  if (Adopted) {
+    fs::create_hard_link(Copy, File, Error);
+    Adopted = !Error;
+  }
+  fs::remove(Copy, Error);
+  return Adopted;
+}
+
+bool AdoptEarlierOptions() {
+  if (const char* File = std::getenv("QUORVANE_OPTIONS"); File && *File) return false;
+  return AdoptEarlierOptions(OptionsFileName(), EarlierOptionsFileName());
+}
+
+void LoadOptions(int Index, int& StopLoss, int& TakeProfit, int& Decimals, const std::string& File) {
   if (IsTimeFrame(Index)) {
     StopLoss = DefaultStopLoss(Index);
     TakeProfit = DefaultTakeProfit(Index);
   }
   // One read of the file for the three keys; a file that cannot be read gives the defaults.
   int Error = 0;
-  const TIniSnapshot Ini = TIniSnapshot::Read(OptionsFileName(Folder), Error);
+  const TIniSnapshot Ini = TIniSnapshot::Read(File, Error);
   const std::string Suffix = IntToStr(Index);
   StopLoss = Ini.ReadInteger(SMainSection, SStopLossKey + Suffix, StopLoss);
   TakeProfit = Ini.ReadInteger(SMainSection, STakeProfitKey + Suffix, TakeProfit);
   Decimals = Ini.ReadInteger(SMainSection, SDecimalsKey, DefaultDecimals);
 }
 
-void SaveOptions(int Index, int StopLoss, int TakeProfit, int Decimals, const std::string& Folder) {
+void SaveOptions(int Index, int StopLoss, int TakeProfit, int Decimals, const std::string& File) {
+  // The settings folder appears with the first write; when it cannot be made, the write
+  // below reports the file it could not write.
+  ForceFolders(ExtractFilePath(File));
   // The three keys in one replacement of the file: all stored, or (when the write is
   // refused) none, and one sync to disk instead of three.
   const std::string Suffix = IntToStr(Index);
-  TIniFile(OptionsFileName(Folder))
+  TIniFile(File)
       .WriteValues(SMainSection, {{SStopLossKey + Suffix, IntToStr(StopLoss)},
                                   {STakeProfitKey + Suffix, IntToStr(TakeProfit)},
                                   {SDecimalsKey, IntToStr(Decimals)}});
 }
 
-int LoadTrainingsPerSignal(const std::string& Folder) {
-  return LimitTrainings(TIniFile(OptionsFileName(Folder)).ReadInteger(SMainSection, STrainingsKey, DefaultTrainings));
+int LoadTrainingsPerSignal(const std::string& File) {
+  return LimitTrainings(TIniFile(File).ReadInteger(SMainSection, STrainingsKey, DefaultTrainings));
 }
 
-void SaveTrainingsPerSignal(int Trainings, const std::string& Folder) {
-  TIniFile(OptionsFileName(Folder)).WriteValues(SMainSection, {{STrainingsKey, IntToStr(LimitTrainings(Trainings))}});
+void SaveTrainingsPerSignal(int Trainings, const std::string& File) {
+  ForceFolders(ExtractFilePath(File));
+  TIniFile(File).WriteValues(SMainSection, {{STrainingsKey, IntToStr(LimitTrainings(Trainings))}});
 }
 
 }  // namespace qv

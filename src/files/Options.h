@@ -1,12 +1,11 @@
 // The options store: stop loss and take profit in pips per time frame and the shared number
-// of decimals, kept in the INI file "SYS" of the program's folder.
+// of decimals, kept in the INI file "SYS" of the user's settings folder.
 #pragma once
 
 #include <array>
 #include <string>
 #include <string_view>
 
-#include "rtl/SysUtils.h"
 
 namespace qv {
 
@@ -24,28 +23,43 @@ int DefaultStopLoss(int Index);
 /// The take profit in pips that time frame Index has before anything is stored; 0 outside 0..6.
 int DefaultTakeProfit(int Index);
 
-/// The full name of the options file in Folder.
-std::string OptionsFileName(const std::string& Folder = ProgramFolder());
+/// The user's options file, shared by the window and the command line: the file named by
+/// $QUORVANE_OPTIONS when it is set and not empty, else "SYS" in ConfigFolder().
+std::string OptionsFileName();
 
-/// Reads the stop loss and take profit of time frame Index and the shared decimals. A missing
-/// or unreadable key gives the default of the time frame; for an index outside 0..6 the values
-/// passed in serve as the defaults. Never creates the file.
+/// The options file that versions before the settings folder kept beside the program.
+std::string EarlierOptionsFileName();
+
+/// Takes the options of an earlier version over once: when File does not exist yet and
+/// EarlierFile is a regular file, File (and its folder) is created with EarlierFile's content,
+/// which stays as it was. True when it copied; a copy that cannot be made leaves nothing
+/// behind and returns false (the options then start from their defaults).
+bool AdoptEarlierOptions(const std::string& File, const std::string& EarlierFile);
+
+/// AdoptEarlierOptions for the user's options file from the one beside the program; does
+/// nothing when $QUORVANE_OPTIONS names the file. The programs call it once when they start.
+bool AdoptEarlierOptions();
+
+/// Reads the stop loss and take profit of time frame Index and the shared decimals from the
+/// options file File. A missing or unreadable key gives the default of the time frame; for an
+/// index outside 0..6 the values passed in serve as the defaults. Never creates the file.
 void LoadOptions(int Index, int& StopLoss, int& TakeProfit, int& Decimals,
-                 const std::string& Folder = ProgramFolder());
+                 const std::string& File = OptionsFileName());
 
 /// Stores the stop loss and take profit of time frame Index and the shared decimals in one
-/// replacement of the file: afterwards it holds all three new values, or, when the write is
-/// refused (EIniFileException "Unable to write to %s"), none of them.
+/// replacement of File, creating its folder first when it is missing: afterwards the file holds
+/// all three new values, or, when the write is refused (EIniFileException "Unable to write to
+/// %s"), none of them.
 void SaveOptions(int Index, int StopLoss, int TakeProfit, int Decimals,
-                 const std::string& Folder = ProgramFolder());
+                 const std::string& File = OptionsFileName());
 
 /// Reads how many independent trainings each signal is computed from (shared by all time
 /// frames): 1 when missing or unreadable; a stored value below 1 reads as 1 and one above
 /// MaxTrainings as MaxTrainings.
-int LoadTrainingsPerSignal(const std::string& Folder = ProgramFolder());
+int LoadTrainingsPerSignal(const std::string& File = OptionsFileName());
 
 /// Stores the trainings per signal (limited to 1..MaxTrainings); a refused write raises
 /// EIniFileException "Unable to write to %s" and changes nothing.
-void SaveTrainingsPerSignal(int Trainings, const std::string& Folder = ProgramFolder());
+void SaveTrainingsPerSignal(int Trainings, const std::string& File = OptionsFileName());
 
 }  // namespace qv

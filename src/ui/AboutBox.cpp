@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "app/Version.h"
 #include "rtl/AppServices.h"
 #include "ui/Commands.h"
 
@@ -216,7 +217,7 @@ TFrmAbout::TFrmAbout(QWidget* Parent) : QDialog(Parent) {
   Label1->setGeometry(Right, 12, Width, 42);
   Label1->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
 
-  Label2 = new QLabel(QStringLiteral("v.2.14"), this);
+  Label2 = new QLabel(QStringLiteral("v.") + QString::fromUtf8(ProgramVersion.data(), qsizetype(ProgramVersion.size())), this);
   Label2->setObjectName(QStringLiteral("Label2"));
   Label2->setFont(ArialBlackFont(14));
   SetTextColour(Label2, kTitleColour);

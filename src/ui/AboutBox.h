@@ -30,7 +30,7 @@ public:
 
   QLabel* Image1 = nullptr;       // the picture on the left
   QLabel* Label1 = nullptr;       // the program's name
-  QLabel* Label2 = nullptr;       // the version "v.2.14"
+  QLabel* Label2 = nullptr;       // the version, "v.2.14"
   QFrame* Panel1 = nullptr;       // the frame around the description
   QLabel* Label3 = nullptr;       // the description
   QLabel* Label5 = nullptr;       // "Web-site:"

@@ -46,8 +46,8 @@ QFont ResultFont(int PixelSize) {
 
 }  // namespace
 
-TCalculatorWindow::TCalculatorWindow(const std::string& OptionsFolder, QWidget* Parent)
-    : QWidget(Parent), FModel(std::make_unique<TfrmNeuralNetExtend>(nullptr, OptionsFolder)) {
+TCalculatorWindow::TCalculatorWindow(const std::string& OptionsFile, QWidget* Parent)
+    : QWidget(Parent), FModel(std::make_unique<TfrmNeuralNetExtend>(nullptr, OptionsFile)) {
   TfrmNeuralNetExtend& M = *FModel;
   setAutoFillBackground(false);
   QPalette Colours = palette();

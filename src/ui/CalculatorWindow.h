@@ -30,8 +30,8 @@ class TCalculatorWindow : public QWidget {
   Q_OBJECT
 
 public:
-  /// Creates the model, whose options ("SYS") live in OptionsFolder, and its view.
-  explicit TCalculatorWindow(const std::string& OptionsFolder, QWidget* Parent = nullptr);
+  /// Creates the model, whose options live in OptionsFile ("SYS"), and its view.
+  explicit TCalculatorWindow(const std::string& OptionsFile, QWidget* Parent = nullptr);
   ~TCalculatorWindow() override;
 
   TfrmNeuralNetExtend& Model() { return *FModel; }        // the calculator this window shows

@@ -24,8 +24,8 @@
 
 namespace qv {
 
-TForm1::TForm1(std::string OptionsFolder, QWidget* Parent)
-    : QMainWindow(Parent), FOptionsFolder(std::move(OptionsFolder)) {
+TForm1::TForm1(std::string OptionsFile, QWidget* Parent)
+    : QMainWindow(Parent), FOptionsFile(std::move(OptionsFile)) {
   setWindowTitle(QStringLiteral("Quorvane"));
   FMdiArea = new QMdiArea(this);
   FMdiArea->setObjectName(QStringLiteral("MdiArea"));
@@ -34,7 +34,7 @@ TForm1::TForm1(std::string OptionsFolder, QWidget* Parent)
   CreateMenu();
 
   ShowOptionsDialog = [this] {
-    TFrmOptions Dialog(FOptionsFolder, this);
+    TFrmOptions Dialog(FOptionsFile, this);
     Dialog.exec();
   };
   ShowAboutBox = [this] {
@@ -112,7 +112,7 @@ TCalculatorWindow* TForm1::ActiveCalculator() const {
 }
 
 TCalculatorWindow* TForm1::new1Click() {
-  auto* Window = new TCalculatorWindow(FOptionsFolder);
+  auto* Window = new TCalculatorWindow(FOptionsFile);
   QMdiSubWindow* Sub = FMdiArea->addSubWindow(
       Window, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -140,6 +140,13 @@ void TForm1::Open1Click() {
   TCalculatorWindow* Window = ActiveCalculator();
   if (!Window) Window = new1Click();
   Window->Model().LoadButtonClick();
+}
+
+void TForm1::OpenFiles(const std::vector<std::string>& FileNames) {
+  for (const std::string& FileName : FileNames) {
+    TCalculatorWindow* Window = new1Click();
+    RunCommand([Window, &FileName] { Window->Model().LoadFromFile(FileName); });
+  }
 }
 
 void TForm1::Save1Click() {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "files/Options.h"
 #include "rtl/SysUtils.h"
 
 class QAction;
@@ -24,8 +25,8 @@ class TForm1 : public QMainWindow {
   Q_OBJECT
 
 public:
-  /// OptionsFolder holds the options file "SYS" of every calculator window.
-  explicit TForm1(std::string OptionsFolder = ProgramFolder(), QWidget* Parent = nullptr);
+  /// OptionsFile is the options file ("SYS") of every calculator window.
+  explicit TForm1(std::string OptionsFile = OptionsFileName(), QWidget* Parent = nullptr);
   ~TForm1() override;
 
   QMdiArea* MdiArea() const { return FMdiArea; }
@@ -33,6 +34,11 @@ public:
   std::vector<TCalculatorWindow*> CalculatorWindows() const;
   /// The calculator window that last had the focus, or null when none is open.
   TCalculatorWindow* ActiveCalculator() const;
+
+  /// Opens each file in a calculator window of its own, as its Load command would: a signal
+  /// data file (.SAV) or an export (.csv, .xml, .txt). A file that cannot be loaded shows its
+  /// error and leaves its window open; the files after it still open.
+  void OpenFiles(const std::vector<std::string>& FileNames);
 
   // Menu commands (the slots run them inside the error guard).
   TCalculatorWindow* new1Click();     // a new calculator window, which becomes active
@@ -69,7 +75,7 @@ private:
   void CreateMenu();
   void CalculationEnded();
 
-  std::string FOptionsFolder;
+  std::string FOptionsFile;
   QMdiArea* FMdiArea = nullptr;
   bool FCloseWhenIdle = false;  // closing waits for the running calculations to unwind
 };

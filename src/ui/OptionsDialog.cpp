@@ -29,8 +29,8 @@ QFont LabelFont() {
 
 }  // namespace
 
-TFrmOptions::TFrmOptions(std::string OptionsFolder, QWidget* Parent)
-    : QDialog(Parent), FOptionsFolder(std::move(OptionsFolder)) {
+TFrmOptions::TFrmOptions(std::string OptionsFile, QWidget* Parent)
+    : QDialog(Parent), FOptionsFile(std::move(OptionsFile)) {
   setObjectName(QStringLiteral("FrmOptions"));
   setWindowTitle(QStringLiteral("Options"));
   setFixedSize(kClientWidth, kClientHeight);
@@ -122,7 +122,7 @@ void TFrmOptions::FormCreate() {
 }
 
 void TFrmOptions::ComboBox2Change() {
-  LoadOptions(ComboBox2->currentIndex(), FStopLoss, FTakeProfit, FDecimals, FOptionsFolder);
+  LoadOptions(ComboBox2->currentIndex(), FStopLoss, FTakeProfit, FDecimals, FOptionsFile);
   SpinEdit1->SetValue(FStopLoss);
   SpinEdit2->SetValue(FTakeProfit);
   ShowDecimals(FDecimals);
@@ -140,7 +140,7 @@ void TFrmOptions::Button4Click() {
   FStopLoss = SpinEdit1->Value();
   FTakeProfit = SpinEdit2->Value();
   FDecimals = ComboBox1->currentIndex() + 1;
-  SaveOptions(ComboBox2->currentIndex(), FStopLoss, FTakeProfit, FDecimals, FOptionsFolder);
+  SaveOptions(ComboBox2->currentIndex(), FStopLoss, FTakeProfit, FDecimals, FOptionsFile);
 }
 
 void TFrmOptions::Button1Click() {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "rtl/SysUtils.h"
+#include "files/Options.h"
 
 class QComboBox;
 class QFrame;
@@ -29,8 +29,8 @@ class TFrmOptions : public QDialog {
   Q_OBJECT
 
 public:
-  /// The options file "SYS" lives in OptionsFolder. Runs FormCreate.
-  explicit TFrmOptions(std::string OptionsFolder = ProgramFolder(), QWidget* Parent = nullptr);
+  /// Reads and writes the options file OptionsFile ("SYS"). Runs FormCreate.
+  explicit TFrmOptions(std::string OptionsFile = OptionsFileName(), QWidget* Parent = nullptr);
   ~TFrmOptions() override;
 
   void FormCreate();       // selects "5 Min" and loads it
@@ -62,7 +62,7 @@ public:
 private:
   void ShowDecimals(int Decimals);
 
-  std::string FOptionsFolder;
+  std::string FOptionsFile;
   int FStopLoss = 0;    // stop loss last loaded or applied
   int FTakeProfit = 0;  // take profit last loaded or applied
   int FDecimals = 0;    // decimals last loaded or applied, as stored

@@ -103,11 +103,11 @@ TEST_F(Calculator, OptionsFollowTheTimeFrameAndDecimalsAreShared) {
   Form->TakeProfitEdit.SetText("34");
   Form->StopLossEditExit();
   int SL = 0, TP = 0, Dec = 0;
-  LoadOptions(1, SL, TP, Dec, Folder);
+  LoadOptions(1, SL, TP, Dec, PathOf("SYS"));
   EXPECT_EQ(SL, 12);
   EXPECT_EQ(TP, 34);
   EXPECT_EQ(Dec, 2);
-  LoadOptions(5, SL, TP, Dec, Folder);
+  LoadOptions(5, SL, TP, Dec, PathOf("SYS"));
   EXPECT_EQ(SL, 80);  // another time frame keeps its own values
   EXPECT_EQ(Dec, 2);  // but shares the decimals
 
@@ -294,16 +294,19 @@ TEST_F(Calculator, CommandsAreRefusedWhileACalculationRuns) {
     EXPECT_TRUE(Form->Calculating());
     Form->Image32Click();
     Form->ClearButtonClick();
-    Form->CalculateButtonClick();  // a nested run would rebuild the network under the outer one
-    Form->LoadButtonClick();
+    // A nested run would rebuild the network under the outer one.
+    EXPECT_EQ(Form->CalculateButtonClick(), TCommandOutcome::Refused);
+    EXPECT_EQ(Form->LoadButtonClick(), TCommandOutcome::Refused);
+    EXPECT_EQ(Form->SaveButtonClick(), TCommandOutcome::Refused);
     EXPECT_FALSE(Form->FormClose());
     EXPECT_EQ(Texts(1, 10), Rising);
   };
-  Form->CalculateButtonClick();
+  EXPECT_EQ(Form->CalculateButtonClick(), TCommandOutcome::Done);
   EXPECT_TRUE(Checked);
   EXPECT_FALSE(Form->Calculating());
   EXPECT_EQ(Form->ComboBox1.ItemIndex(), 0);
   EXPECT_TRUE(Script.OpenDialogs.empty());
+  EXPECT_TRUE(Script.SaveDialogs.empty());
   EXPECT_NE(Form->Label1.Caption(), "");
 }
 

@@ -24,9 +24,9 @@ struct LoadCommand : test::WindowTest {
     for (int i = 0; i < Times; ++i) Text += Line;
     return Text;
   }
-  void Load(const std::optional<std::string>& File) {
+  TCommandOutcome Load(const std::optional<std::string>& File) {
     Script.Files.push_back(File);
-    Form->LoadButtonClick();
+    return Form->LoadButtonClick();
   }
   std::vector<std::string> Texts(int First, int Last) const {
     std::vector<std::string> Result;
@@ -38,7 +38,7 @@ struct LoadCommand : test::WindowTest {
 }  // namespace
 
 TEST_F(LoadCommand, ACsvFillsTheListAndBothSeries) {
-  Load(Csv("prices.csv", 12));  // a lower-case extension is read as CSV
+  EXPECT_EQ(Load(Csv("prices.csv", 12)), TCommandOutcome::Done);  // a lower-case extension is read as CSV
   EXPECT_EQ(Form->Memo5.Count(), 12);
   EXPECT_EQ(Form->Memo5[0], "1.4001");
   EXPECT_EQ(Form->Edit(1).Text(), "1.4003");
@@ -68,7 +68,7 @@ TEST_F(LoadCommand, PricesAreWrittenWithTheWindowsDecimals) {
 }
 
 TEST_F(LoadCommand, CancellingGoesBackToManual) {
-  Load(std::nullopt);
+  EXPECT_EQ(Load(std::nullopt), TCommandOutcome::Cancelled);
   EXPECT_EQ(Form->ComboBox1.Text(), "Manual");
   EXPECT_TRUE(Form->Edit(15).Enabled());
   EXPECT_EQ(Form->Caption(), "Calculate");
@@ -79,8 +79,8 @@ TEST_F(LoadCommand, LoadingAgainInFromFileModeOpensTheDialogAgain) {
   Load(std::nullopt);
   EXPECT_EQ(Script.OpenDialogs.size(), 2u);
   EXPECT_EQ(Form->ComboBox1.Text(), "Manual");  // cancelled
-  Load(Csv("a.csv", 10));
-  Load(Csv("b.csv", 11));
+  EXPECT_EQ(Load(Csv("a.csv", 10)), TCommandOutcome::Done);
+  EXPECT_EQ(Load(Csv("b.csv", 11)), TCommandOutcome::Done) << "loading again in \"From File\" mode";
   EXPECT_EQ(Form->ComboBox1.Text(), "From File");
   EXPECT_EQ(Form->Memo5.Count(), 11);
 }
@@ -88,7 +88,7 @@ TEST_F(LoadCommand, LoadingAgainInFromFileModeOpensTheDialogAgain) {
 TEST_F(LoadCommand, AnUnsupportedExtensionEmptiesTheListOnly) {
   Form->Edit(1).SetText("keep");
   Form->Memo5.Add("1.1");
-  Load(Write("prices.DAT", "1,2,3,4,5,6\n"));
+  EXPECT_EQ(Load(Write("prices.DAT", "1,2,3,4,5,6\n")), TCommandOutcome::Refused);
   ASSERT_EQ(Script.Messages.size(), 1u);
   EXPECT_EQ(Script.Messages[0].Text, "Unsupported file format!");
   EXPECT_EQ(Script.Messages[0].Caption, "Information");

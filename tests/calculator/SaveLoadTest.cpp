@@ -22,9 +22,9 @@ struct SaveLoad : test::WindowTest {
   void Fill(TfrmNeuralNetExtend& F, int First, int Last) {
     for (int i = First; i <= Last; ++i) F.Edit(i).SetText("1.33" + std::to_string(10 + i));
   }
-  void Save(const std::string& Name) {
-    Script.Files.push_back(PathOf(Name));
-    Form->SaveButtonClick();
+  TCommandOutcome Save(const std::optional<std::string>& Name) {
+    Script.Files.push_back(Name ? std::optional(PathOf(*Name)) : std::nullopt);
+    return Form->SaveButtonClick();
   }
   void Load(TfrmNeuralNetExtend& F, const std::string& Path) {
     Script.Files.push_back(Path);
@@ -37,14 +37,16 @@ struct SaveLoad : test::WindowTest {
 TEST_F(SaveLoad, OneCompleteSeriesIsEnoughAndTheFlagsAreComputedAtSaveTime) {
   Fill(*Form, 1, 20);
   Form->Edit(5).SetText("");
-  Save("a.SAV");
+  EXPECT_EQ(Save(std::nullopt), TCommandOutcome::Cancelled);
+  EXPECT_TRUE(Entries().empty());
+  EXPECT_EQ(Save("a.SAV"), TCommandOutcome::Done);
   const TIniFile Ini(PathOf("a.SAV"));
   EXPECT_EQ(Ini.ReadString("Main", "ShortTermNoData", "?"), "1");
   EXPECT_EQ(Ini.ReadString("Main", "LongTermNoData", "?"), "0");
   EXPECT_EQ(Ini.ReadString("Main", "NotCalculated", "?"), "1");
   EXPECT_TRUE(Form->ShortTermNoData);
   EXPECT_EQ(Form->Caption(), "Calculate - a.SAV");
-  ASSERT_EQ(Script.SaveDialogs.size(), 1u);
+  ASSERT_EQ(Script.SaveDialogs.size(), 2u);
   EXPECT_EQ(Script.SaveDialogs[0].Filter, "SAV (Quorvane)|*.SAV");
   EXPECT_EQ(Script.SaveDialogs[0].DefaultExt, "*.SAV");
 }
@@ -53,7 +55,7 @@ TEST_F(SaveLoad, SavingNeedsOneCompleteSeries) {
   Fill(*Form, 1, 20);
   Form->Edit(5).SetText("");
   Form->Edit(15).SetText("");
-  Save("b.SAV");
+  EXPECT_EQ(Save("b.SAV"), TCommandOutcome::Refused);
   ASSERT_EQ(Script.Messages.size(), 1u);
   EXPECT_EQ(Script.Messages[0].Text, "Please input or load the data before saving file");
   EXPECT_EQ(Script.Messages[0].Caption, "Save information");

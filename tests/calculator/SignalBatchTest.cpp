@@ -220,7 +220,7 @@ struct ConsensusWindowTest : test::WindowTest {
 };
 
 TEST_F(ConsensusWindowTest, ShowsTheConsensusOfTheStoredNumberOfTrainings) {
-  SaveTrainingsPerSignal(5, Folder);
+  SaveTrainingsPerSignal(5, PathOf("SYS"));
   Form->ReadTrainingsPerSignal();  // as after the options dialog
   ASSERT_EQ(Form->TrainingsPerSignal, 5);
   TypeSeries();

@@ -30,7 +30,7 @@ protected:
     TemporaryFolderTest::TearDown();
   }
   /// Another window reading its options from the test's folder.
-  std::unique_ptr<TfrmNeuralNetExtend> NewWindow() const { return std::make_unique<TfrmNeuralNetExtend>(nullptr, Folder); }
+  std::unique_ptr<TfrmNeuralNetExtend> NewWindow() const { return std::make_unique<TfrmNeuralNetExtend>(nullptr, PathOf("SYS")); }
   /// Writes a file into the folder and returns its full name.
   std::string Write(const std::string& Name, std::string_view Text) const {
     WriteBytes(PathOf(Name), Text);

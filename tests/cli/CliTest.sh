@@ -5,6 +5,8 @@ CLI="$1"
 EXAMPLES="$2"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
+# The options of these runs stay in the scratch folder, never in the user's own.
+export QUORVANE_OPTIONS="$WORK/SYS"
 failures=0
 passes=0
 check() {  # check NAME EXPECTED-STATUS PATTERN -- command...
@@ -22,16 +24,16 @@ RISING=1.3300,1.3310,1.3320,1.3330,1.3340,1.3350,1.3360,1.3370,1.3380,1.3390
 
 check "text output" 0 '^Short term: (Buy|Sell|No trade)$' -- "$CLI" signals --short "$SHORT" --long "$SHORT" --seed 1
 check "levels of a rising series" 0 'Stop loss: +1\.3360' -- "$CLI" signals --short "$RISING" --stop-loss 30 --take-profit 30 --decimals 4 --seed 3
-check "json" 0 '"short": \{"signal": "Buy", "buy": [0-9.]+, "sell": [0-9.]+, "probability": "Buy [0-9.]+% Sell [0-9.]+%", "predicted": "1\.3[0-9]{3}", "stopLoss": "1\.3360", "takeProfit": "1\.3420", "noData": false\}, "long": \{"signal": null' -- "$CLI" signals --short "$RISING" --stop-loss 30 --take-profit 30 --decimals 4 --json --seed 3
+check "json" 0 '^\{"short":\{"signal":"Buy","buy":[0-9.]+,"sell":[0-9.]+,"probability":"Buy [0-9.]+% Sell [0-9.]+%","predicted":"1\.3[0-9]{3}","stopLoss":"1\.3360","takeProfit":"1\.3420","noData":false\},"long":\{"signal":null,' -- "$CLI" signals --short "$RISING" --stop-loss 30 --take-profit 30 --decimals 4 --json --seed 3
 check "seeded runs repeat" 0 '' -- bash -c "[ \"\$('$CLI' signals --short $SHORT --seed 9)\" = \"\$('$CLI' signals --short $SHORT --seed 9)\" ]"
 check "missing series" 0 '^Long term: no data$' -- "$CLI" signals --short "$SHORT"
 check "bad price" 1 "^'x' is not a valid floating point value\.$" -- "$CLI" signals --short 1,x,3,4,5,6,7,8,9,10
 check "bad stop loss" 2 'stop-loss takes a whole number' -- "$CLI" signals --stop-loss 1.5
 check "too many prices" 2 'at most 10 prices' -- "$CLI" signals --short 1,2,3,4,5,6,7,8,9,10,11
-check "unknown command" 2 'Usage:' -- "$CLI" frobnicate
+check "unknown command" 2 '^quorvane-cli: .*frobnicate' -- "$CLI" frobnicate
 check "save needs a series" 1 'Please input or load the data before saving file' -- "$CLI" signals --save "$WORK/none.SAV"
 check "save and load again" 0 '^1\.3300,.*,1\.3390$' -- bash -c "'$CLI' signals --short $RISING --seed 2 --save '$WORK/out' >/dev/null && '$CLI' import '$WORK/out.SAV' | tail -n 1"
-check "options win over a signal data file" 0 '"short": \{"signal": "Buy", .*"predicted": "1\.[0-9]{2}", "stopLoss": "1\.24", "takeProfit": "1\.54"' -- bash -c "'$CLI' signals --short $RISING --timeframe 4 --seed 2 --save '$WORK/tf4' >/dev/null && '$CLI' signals --file '$WORK/tf4.SAV' --decimals 2 --stop-loss 10 --take-profit 20 --seed 2 --json"
+check "options win over a signal data file" 0 '"short":\{"signal":"Buy",.*"predicted":"1\.[0-9]{2}","stopLoss":"1\.24","takeProfit":"1\.54"' -- bash -c "'$CLI' signals --short $RISING --timeframe 4 --seed 2 --save '$WORK/tf4' >/dev/null && '$CLI' signals --file '$WORK/tf4.SAV' --decimals 2 --stop-loss 10 --take-profit 20 --seed 2 --json"
 if [ -f "$EXAMPLES/EURUSD-M15.csv" ]; then
   check "import an export" 0 '^( ?[0-9.]+,){9} ?[0-9.]+$' -- "$CLI" import "$EXAMPLES/EURUSD-M15.csv"
   check "signals from an export" 0 '^Long term: (Buy|Sell|No trade)$' -- "$CLI" signals --file "$EXAMPLES/EURUSD-M15.csv" --seed 4
@@ -44,10 +46,9 @@ cp "$WORK/export.csv" "$WORK/export.before"
 check "save over the loaded export" 1 "^Unable to write to $WORK/export\\.csv\\.?$" -- "$CLI" signals --file "$WORK/export.csv" --seed 2 --save "$WORK/export.csv"
 check "the export stays as it was" 0 '' -- cmp "$WORK/export.csv" "$WORK/export.before"
 # Seven programs at once, one per time frame, each storing its own options: every one lands.
-mkdir -p "$WORK/bin" && cp "$CLI" "$WORK/bin/"
-for tf in 0 1 2 3 4 5 6; do "$WORK/bin/quorvane-cli" signals --timeframe "$tf" --stop-loss "10$tf" --take-profit "20$tf" >/dev/null & done
+for tf in 0 1 2 3 4 5 6; do QUORVANE_OPTIONS="$WORK/parallel.SYS" "$CLI" signals --timeframe "$tf" --stop-loss "10$tf" --take-profit "20$tf" >/dev/null & done
 wait
-check "options written at once all stay" 0 '' -- bash -c "s=\$(tr -d '\\r' <'$WORK/bin/SYS'); for tf in 0 1 2 3 4 5 6; do grep -qx \"StopLoss\$tf=10\$tf\" <<<\"\$s\" && grep -qx \"TakeProfit\$tf=20\$tf\" <<<\"\$s\" || exit 1; done"
+check "options written at once all stay" 0 '' -- bash -c "s=\$(tr -d '\\r' <'$WORK/parallel.SYS'); for tf in 0 1 2 3 4 5 6; do grep -qx \"StopLoss\$tf=10\$tf\" <<<\"\$s\" && grep -qx \"TakeProfit\$tf=20\$tf\" <<<\"\$s\" || exit 1; done"
 # A price text with terminal commands and a Latin-1 letter, before the last ten prices.
 { printf '2024.01.02,00:00,1,1,1,1.08\xe9\x1b]0;owned\x07\x1b[2J,5\n'; printf '2024.01.02,00:00,1,1,1,1.0842,5\n%.0s' 1 2 3 4 5 6 7 8 9 10; } >"$WORK/odd.csv"
 check "json output is valid UTF-8" 0 '^ok$' -- bash -c "'$CLI' import '$WORK/odd.csv' --json | python3 -c 'import sys, json; json.loads(sys.stdin.buffer.read().decode(\"utf-8\")); print(\"ok\")'"
@@ -58,7 +59,7 @@ if [ -f "$EXAMPLES/EURUSD-M15.csv" ]; then
   M15="$EXAMPLES/EURUSD-M15.csv"
   check "backtest summary" 0 '^Bars 50 to 55 of 60, 1 training per signal, seed 4$' -- "$CLI" backtest "$M15" --from 50 --to 55 --seed 4 --decimals 4
   check "backtest says which prices the levels were checked on" 0 'levels checked on the high and low of each bar' -- "$CLI" backtest "$M15" --from 50 --to 51 --seed 4
-  check "backtest json" 0 '^\{"file": .*"bars": 3, "from": 50, "to": 52, .*"short": \{"buy": [0-9]+, "sell": [0-9]+, "noTrade": [0-9]+, "trades": [0-9]+, "won": [0-9]+, "lost": [0-9]+, "horizon": [0-9]+, .*"hitRateLow": .*"profitFactor": .*"maxDrawdown": [0-9.]+, "baselines": \{"lastMove": \{.*\}, "alwaysBuy": \{.*\}\}\}, "long": \{' -- "$CLI" backtest "$M15" --from 50 --to 52 --seed 4 --json
+  check "backtest json" 0 '^\{"file":.*"bars":3,"from":50,"to":52,.*"short":\{"buy":[0-9]+,"sell":[0-9]+,"noTrade":[0-9]+,"trades":[0-9]+,"won":[0-9]+,"lost":[0-9]+,"horizon":[0-9]+,.*"hitRateLow":.*"profitFactor":.*"maxDrawdown":[0-9.]+,"baselines":\{"lastMove":\{.*\},"alwaysBuy":\{.*\}\}\},"long":\{' -- "$CLI" backtest "$M15" --from 50 --to 52 --seed 4 --json
   check "backtest seeded runs repeat" 0 '' -- bash -c "[ \"\$('$CLI' backtest '$M15' --from 55 --to 57 --seed 9 --json)\" = \"\$('$CLI' backtest '$M15' --from 55 --to 57 --seed 9 --json --jobs 1)\" ]"
   check "backtest csv: a row per bar" 0 '^4 bar,close,short_signal,.*,long_pips$' -- bash -c "'$CLI' backtest '$M15' --from 56 --to 58 --seed 2 --csv '$WORK/bars.csv' >/dev/null && echo \"\$(wc -l < '$WORK/bars.csv') \$(head -n 1 '$WORK/bars.csv')\" | tr -d '\\r'"
   check "signals with several trainings" 0 'Consensus: +(Buy|Sell|No trade)(:| in) .*5 trainings' -- "$CLI" signals --file "$M15" --runs 5 --seed 4
@@ -68,6 +69,18 @@ check "backtest of a missing file" 1 'File not found' -- "$CLI" backtest "$WORK/
 check "backtest horizon" 2 'horizon takes a whole number of bars' -- "$CLI" backtest x.csv --horizon 0
 check "backtest needs a file" 2 'backtest takes one file' -- "$CLI" backtest
 check "runs beyond the limit" 2 'runs takes 1 to 100 trainings' -- "$CLI" signals --runs 0
+check "csv" 0 '^series,signal,buy,sell,probability,predicted,stopLoss,takeProfit,noData
+short,Buy,[0-9.]+,[0-9.]+,Buy [0-9.]+% Sell [0-9.]+%,1\.3[0-9]{3},1\.3360,1\.3420,false
+long,,,,,,,,true$' -- "$CLI" signals --short "$RISING" --stop-loss 30 --take-profit 30 --decimals 4 --csv --seed 3
+check "version" 0 '^quorvane-cli [0-9]+\.[0-9]+' -- "$CLI" --version
+check "help names every command" 0 'import.*' -- bash -c "'$CLI' --help | grep -q '^signals' && '$CLI' --help | grep -q -- '--take-profit' && '$CLI' --help"
+
+# JSON stays UTF-8 with a signal data file holding an escape sequence and a Latin-1 byte.
+printf '[Main]\r\nVal_1_01=1.1\033]0;owned\007\033[2J\351\r\n' >"$WORK/hostile.SAV"
+check "json of a hostile file" 0 '^ok$' -- bash -c "'$CLI' import '$WORK/hostile.SAV' --json >'$WORK/out.json' && iconv -f UTF-8 -t UTF-8 '$WORK/out.json' >/dev/null && grep -q 'u001b]0;owned' '$WORK/out.json' && echo ok"
+
+# Without QUORVANE_OPTIONS the options go to the user's settings folder, made on the first write.
+check "options in the settings folder" 0 '^\[Main\]' -- bash -c "env -u QUORVANE_OPTIONS XDG_CONFIG_HOME='$WORK/config' '$CLI' signals --short $SHORT --seed 1 >/dev/null && cat '$WORK/config/quorvane/SYS'"
 check "unsupported file" 1 'Unsupported file format!' -- "$CLI" import "$WORK/prices.DAT"
 check "missing file" 1 'File not found' -- "$CLI" import "$WORK/missing.csv"
 

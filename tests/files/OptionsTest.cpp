@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "../rtl/TemporaryFolder.h"
 #include "rtl/Exceptions.h"
+#include "rtl/SysUtils.h"
 
 namespace qv {
 namespace {
@@ -26,7 +31,7 @@ protected:
   };
   TLoaded Load(int Index, int StopLoss = -99, int TakeProfit = -99) const {
     int Decimals = -99;
-    LoadOptions(Index, StopLoss, TakeProfit, Decimals, Folder);
+    LoadOptions(Index, StopLoss, TakeProfit, Decimals, Sys);
     return {StopLoss, TakeProfit, Decimals};
   }
 
@@ -61,7 +66,7 @@ TEST_F(OptionsTest, WithoutAFileEveryTimeFrameHasItsDefaultsAndNothingIsCreated)
 }
 
 TEST_F(OptionsTest, FirstSaveCreatesSectionMainWithTheThreeKeys) {
-  SaveOptions(2, 11, 22, 3, Folder);
+  SaveOptions(2, 11, 22, 3, Sys);
   EXPECT_EQ(ReadBytes(Sys), "[Main]\r\nStopLoss2=11\r\nTakeProfit2=22\r\nDecimals=3\r\n");
   const TLoaded Loaded = Load(2);
   EXPECT_EQ(Loaded.StopLoss, 11);
@@ -70,12 +75,12 @@ TEST_F(OptionsTest, FirstSaveCreatesSectionMainWithTheThreeKeys) {
 }
 
 TEST_F(OptionsTest, DecimalsAreSharedByAllTimeFrames) {
-  SaveOptions(5, 10, 20, 2, Folder);
+  SaveOptions(5, 10, 20, 2, Sys);
   const TLoaded Other = Load(0);
   EXPECT_EQ(Other.StopLoss, 15);
   EXPECT_EQ(Other.TakeProfit, 20);
   EXPECT_EQ(Other.Decimals, 2);
-  SaveOptions(0, 0, -3, 1, Folder);  // zero and negative values are kept as they are
+  SaveOptions(0, 0, -3, 1, Sys);  // zero and negative values are kept as they are
   const TLoaded Saved = Load(5);
   EXPECT_EQ(Saved.StopLoss, 10);
   EXPECT_EQ(Saved.TakeProfit, 20);
@@ -105,8 +110,8 @@ TEST_F(OptionsTest, IndexOutsideTheTimeFramesKeepsTheCallersValuesAsDefaults) {
   const TLoaded Kept = Load(-1, 7, 9);
   EXPECT_EQ(Kept.StopLoss, 7);
   EXPECT_EQ(Kept.TakeProfit, 9);
-  SaveOptions(-1, 3, 4, 4, Folder);
-  SaveOptions(7, 5, 6, 4, Folder);
+  SaveOptions(-1, 3, 4, 4, Sys);
+  SaveOptions(7, 5, 6, 4, Sys);
   EXPECT_NE(ReadBytes(Sys).find("StopLoss-1=3\r\nTakeProfit-1=4\r\n"), std::string::npos);
   EXPECT_EQ(Load(-1, 7, 9).StopLoss, 3);
   EXPECT_EQ(Load(7, 7, 9).TakeProfit, 6);
@@ -114,12 +119,12 @@ TEST_F(OptionsTest, IndexOutsideTheTimeFramesKeepsTheCallersValuesAsDefaults) {
 }
 
 TEST_F(OptionsTest, TrainingsPerSignalAreOneValueKeptWithinItsLimits) {
-  EXPECT_EQ(LoadTrainingsPerSignal(Folder), 1);
+  EXPECT_EQ(LoadTrainingsPerSignal(Sys), 1);
   EXPECT_TRUE(Entries().empty()) << "reading never creates the file";
-  SaveOptions(1, 31, 32, 3, Folder);
-  SaveTrainingsPerSignal(10, Folder);
+  SaveOptions(1, 31, 32, 3, Sys);
+  SaveTrainingsPerSignal(10, Sys);
   EXPECT_EQ(ReadBytes(Sys), "[Main]\r\nStopLoss1=31\r\nTakeProfit1=32\r\nDecimals=3\r\nTrainingsPerSignal=10\r\n");
-  EXPECT_EQ(LoadTrainingsPerSignal(Folder), 10);
+  EXPECT_EQ(LoadTrainingsPerSignal(Sys), 10);
   EXPECT_EQ(Load(1).StopLoss, 31);
   struct Case {
     const char* Stored;
@@ -128,19 +133,19 @@ TEST_F(OptionsTest, TrainingsPerSignalAreOneValueKeptWithinItsLimits) {
   for (const Case C : {Case{"abc", 1}, Case{"0", 1}, Case{"-4", 1}, Case{"100", 100}, Case{"101", 100}, Case{"0x10", 16}}) {
     SCOPED_TRACE(std::string("TrainingsPerSignal=") + C.Stored);
     WriteBytes(Sys, std::string("[Main]\r\nTrainingsPerSignal=") + C.Stored + "\r\n");
-    EXPECT_EQ(LoadTrainingsPerSignal(Folder), C.Trainings);
+    EXPECT_EQ(LoadTrainingsPerSignal(Sys), C.Trainings);
   }
-  SaveTrainingsPerSignal(0, Folder);
-  EXPECT_EQ(LoadTrainingsPerSignal(Folder), 1);
+  SaveTrainingsPerSignal(0, Sys);
+  EXPECT_EQ(LoadTrainingsPerSignal(Sys), 1);
   ASSERT_EQ(::chmod(Sys.c_str(), 0444), 0);
-  EXPECT_THROW(SaveTrainingsPerSignal(5, Folder), EIniFileException);
-  EXPECT_EQ(LoadTrainingsPerSignal(Folder), 1);
+  EXPECT_THROW(SaveTrainingsPerSignal(5, Sys), EIniFileException);
+  EXPECT_EQ(LoadTrainingsPerSignal(Sys), 1);
 }
 
 TEST_F(OptionsTest, SaveKeepsOtherSectionsAndKeys) {
   const std::string Other = "[Other]\r\nStopLoss1=1\r\n";
   WriteBytes(Sys, Other + "[Main]\r\nNote=keep\r\nStopLoss1=5\r\n");
-  SaveOptions(1, 31, 32, 3, Folder);
+  SaveOptions(1, 31, 32, 3, Sys);
   EXPECT_EQ(ReadBytes(Sys), Other + "[Main]\r\nNote=keep\r\nStopLoss1=31\r\nTakeProfit1=32\r\nDecimals=3\r\n");
 }
 
@@ -150,7 +155,7 @@ TEST_F(OptionsTest, ReadOnlyFileIsRefusedAndLeftAsItWas) {
   WriteBytes(Sys, Before);
   ASSERT_EQ(::chmod(Sys.c_str(), 0444), 0);
   try {
-    SaveOptions(0, 10, 20, 2, Folder);
+    SaveOptions(0, 10, 20, 2, Sys);
     FAIL() << "no error raised";
   } catch (const EIniFileException& Error) {
     EXPECT_EQ(Error.Message(), "Unable to write to " + Sys);
@@ -160,30 +165,124 @@ TEST_F(OptionsTest, ReadOnlyFileIsRefusedAndLeftAsItWas) {
   EXPECT_EQ(Load(0).StopLoss, 1) << "reading a read-only file still works";
 }
 
-TEST_F(OptionsTest, MissingFolderReadsDefaultsAndRefusesWrites) {
-  const std::string Missing = PathOf("gone");
+TEST_F(OptionsTest, TheFoldersAppearWithTheFirstWriteOnly) {
+  const std::string File = PathOf("config/quorvane/SYS");
   int StopLoss = 0, TakeProfit = 0, Decimals = 0;
-  LoadOptions(6, StopLoss, TakeProfit, Decimals, Missing);
+  LoadOptions(6, StopLoss, TakeProfit, Decimals, File);
   EXPECT_EQ(StopLoss, 100);
   EXPECT_EQ(TakeProfit, 160);
   EXPECT_EQ(Decimals, 4);
-  EXPECT_THROW(
-      {
-        try {
-          SaveOptions(6, 1, 2, 3, Missing);
-        } catch (const EIniFileException& Error) {
-          EXPECT_EQ(Error.Message(), "Unable to write to " + Missing + "/SYS");
-          throw;
-        }
-      },
-      EIniFileException);
-  EXPECT_TRUE(Entries().empty());
+  EXPECT_TRUE(Entries().empty()) << "reading creates no folder";
+
+  SaveOptions(6, 1, 2, 3, File);
+  EXPECT_EQ(ReadBytes(File), "[Main]\r\nStopLoss6=1\r\nTakeProfit6=2\r\nDecimals=3\r\n");
+  struct stat Status {};
+  ASSERT_EQ(::stat(PathOf("config").c_str(), &Status), 0);
+  EXPECT_EQ(Status.st_mode & 0777, 0700u) << "a settings folder is its owner's";
+
+  // Below a plain file no folder can be made, whoever runs the test.
+  WriteBytes(PathOf("plain"), "x");
+  const std::string Blocked = PathOf("plain/quorvane/SYS");
+  try {
+    SaveOptions(6, 1, 2, 3, Blocked);
+    FAIL() << "no error raised";
+  } catch (const EIniFileException& Error) {
+    EXPECT_EQ(Error.Message(), "Unable to write to " + Blocked);
+  }
+  EXPECT_EQ(ReadBytes(PathOf("plain")), "x");
 }
 
-TEST(OptionsFileNameTest, JoinsFolderAndSys) {
-  EXPECT_EQ(OptionsFileName("/opt/q/"), "/opt/q/SYS");
-  EXPECT_EQ(OptionsFileName("/opt/q"), "/opt/q/SYS");
-  EXPECT_EQ(OptionsFileName(), ProgramFolder() + "SYS");
+// Sets environment variables for one scope and puts the old values back.
+class TEnvironment {
+public:
+  void Set(const char* Name, const char* Value) {
+    if (const char* Old = std::getenv(Name)) FSaved.emplace_back(Name, std::string(Old));
+    else FSaved.emplace_back(Name, std::nullopt);
+    if (Value) ::setenv(Name, Value, 1);
+    else ::unsetenv(Name);
+  }
+  ~TEnvironment() {
+    for (auto It = FSaved.rbegin(); It != FSaved.rend(); ++It) {
+      if (It->second) ::setenv(It->first.c_str(), It->second->c_str(), 1);
+      else ::unsetenv(It->first.c_str());
+    }
+  }
+
+private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> FSaved;
+};
+
+TEST(OptionsFileNameTest, FollowsTheSettingsFolderOrTheNamedFile) {
+  struct Case {
+    const char* Options;  // QUORVANE_OPTIONS, nullptr: unset
+    const char* Config;   // XDG_CONFIG_HOME, nullptr: unset
+    const char* Home;
+    const char* Expected;
+  };
+  const Case Cases[] = {
+      {nullptr, "/x/cfg", "/h", "/x/cfg/quorvane/SYS"},
+      {nullptr, "/x/cfg/", "/h", "/x/cfg/quorvane/SYS"},
+      {nullptr, nullptr, "/h", "/h/.config/quorvane/SYS"},
+      {nullptr, nullptr, "/h/", "/h/.config/quorvane/SYS"},
+      {nullptr, "", "/h", "/h/.config/quorvane/SYS"},
+      {nullptr, "relative/cfg", "/h", "/h/.config/quorvane/SYS"},  // a relative value is ignored
+      {"/p/portable.ini", "/x/cfg", "/h", "/p/portable.ini"},
+      {"", "/x/cfg", "/h", "/x/cfg/quorvane/SYS"},
+  };
+  for (const Case& Row : Cases) {
+    SCOPED_TRACE(Row.Expected);
+    TEnvironment Environment;
+    Environment.Set("QUORVANE_OPTIONS", Row.Options);
+    Environment.Set("XDG_CONFIG_HOME", Row.Config);
+    Environment.Set("HOME", Row.Home);
+    EXPECT_EQ(OptionsFileName(), Row.Expected);
+  }
+  EXPECT_EQ(EarlierOptionsFileName(), ProgramFolder() + "SYS");
+}
+
+TEST_F(OptionsTest, AnEarlierFileBesideTheProgramIsTakenOverOnceAndLeftAsItWas) {
+  const std::string Earlier = PathOf("program/SYS");
+  const std::string File = PathOf("config/quorvane/SYS");
+  const std::string Old = "[Main]\r\nStopLoss3=33\r\n[Other]\r\nKept=1\r\n";
+  std::filesystem::create_directory(PathOf("program"));
+
+  EXPECT_FALSE(AdoptEarlierOptions(File, Earlier));
+  EXPECT_EQ(Entries(), std::vector<std::string>{"program"}) << "nothing to take over, nothing made";
+
+  WriteBytes(Earlier, Old);
+  EXPECT_TRUE(AdoptEarlierOptions(File, Earlier));
+  EXPECT_EQ(ReadBytes(File), Old);
+  EXPECT_EQ(Load(3, 0, 0).StopLoss, 50) << "the test's own file is another one";
+  int StopLoss = 0, TakeProfit = 0, Decimals = 0;
+  LoadOptions(3, StopLoss, TakeProfit, Decimals, File);
+  EXPECT_EQ(StopLoss, 33);
+
+  SaveOptions(3, 44, 70, 4, File);
+  EXPECT_FALSE(AdoptEarlierOptions(File, Earlier)) << "only while the settings folder has no file";
+  LoadOptions(3, StopLoss, TakeProfit, Decimals, File);
+  EXPECT_EQ(StopLoss, 44);
+  EXPECT_EQ(ReadBytes(Earlier), Old);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"config", "config/quorvane", "config/quorvane/SYS", "program",
+                                                  "program/SYS"}));
+}
+
+TEST_F(OptionsTest, OnlyARegularEarlierFileIsTakenOver) {
+  const std::string File = PathOf("config/SYS");
+  std::filesystem::create_directory(PathOf("folder"));
+  ASSERT_EQ(::mkfifo(PathOf("fifo").c_str(), 0600), 0);
+  for (const char* Name : {"folder", "fifo", "missing"}) {
+    SCOPED_TRACE(Name);
+    EXPECT_FALSE(AdoptEarlierOptions(File, PathOf(Name)));
+    EXPECT_FALSE(std::filesystem::exists(PathOf("config")));
+  }
+}
+
+TEST_F(OptionsTest, ANamedOptionsFileTakesNothingOver) {
+  TEnvironment Environment;
+  Environment.Set("QUORVANE_OPTIONS", Sys.c_str());
+  Environment.Set("XDG_CONFIG_HOME", PathOf("config").c_str());
+  EXPECT_FALSE(AdoptEarlierOptions());
+  EXPECT_TRUE(Entries().empty());
 }
 
 }  // namespace

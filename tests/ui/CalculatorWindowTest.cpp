@@ -105,7 +105,7 @@ private:
 
 void CalculatorWindowTest::init() {
   FFolder = std::make_unique<QTemporaryDir>();
-  FOptions = QDir(FFolder->path()).absolutePath().toStdString() + "/";
+  FOptions = QDir(FFolder->path()).absolutePath().toStdString() + "/SYS";
   FScript = std::make_unique<qv::TScriptedServices>();
   FGuard = std::make_unique<qv::TServicesGuard>(*FScript);
   qv::SetRepeatableSeed(17);
@@ -461,10 +461,10 @@ void CalculatorWindowTest::leavingAnOptionFieldStoresTheOptions() {
     auto* Box = qobject_cast<QComboBox*>(Widget);
     Box->setCurrentIndex(Box->findText(Entry));
   }
-  QVERIFY(!QFile::exists(QString::fromStdString(qv::OptionsFileName(FOptions))));
+  QVERIFY(!QFile::exists(QString::fromStdString(FOptions)));
   Child<QWidget>("Edit1")->setFocus(Qt::TabFocusReason);  // leave the field
   int Stored[3] = {0, 0, 0};
-  QTRY_VERIFY(QFile::exists(QString::fromStdString(qv::OptionsFileName(FOptions))));
+  QTRY_VERIFY(QFile::exists(QString::fromStdString(FOptions)));
   qv::LoadOptions(1, Stored[0], Stored[1], Stored[2], FOptions);
   QCOMPARE(Stored[0], StopLoss);
   QCOMPARE(Stored[1], TakeProfit);

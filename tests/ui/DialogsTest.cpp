@@ -25,6 +25,7 @@
 
 #include "UiTest.h"
 #include "app/HelpTexts.h"
+#include "app/Version.h"
 #include "files/Options.h"
 #include "calculator/NeuralNetExtend.h"
 #include "rtl/AppServices.h"
@@ -93,7 +94,7 @@ private:
   std::unique_ptr<qv::TCalculatorWindow> ShownCalculator();
 
   std::unique_ptr<QTemporaryDir> FFolder;
-  std::string FOptions;  // the options folder of the test, with its trailing separator
+  std::string FOptions;  // the options file of the test, in its own folder
   std::unique_ptr<qv::TScriptedServices> FScript;
   std::unique_ptr<qv::TServicesGuard> FGuard;
 };
@@ -101,7 +102,7 @@ private:
 void DialogsTest::init() {
   FFolder = std::make_unique<QTemporaryDir>();
   QVERIFY(FFolder->isValid());
-  FOptions = QDir(FFolder->path()).absolutePath().toStdString() + "/";
+  FOptions = QDir(FFolder->path()).absolutePath().toStdString() + "/SYS";
   FScript = std::make_unique<qv::TScriptedServices>();
   FGuard = std::make_unique<qv::TServicesGuard>(*FScript);
 }
@@ -169,7 +170,7 @@ void DialogsTest::opensOnFiveMinWithTheDefaultsAndCreatesNoFile() {
   QCOMPARE(Dialog->SpinEdit1->text(), QStringLiteral("15"));
   QCOMPARE(Dialog->SpinEdit2->text(), QStringLiteral("20"));
   QCOMPARE(Dialog->ComboBox1->currentText(), QStringLiteral("4"));
-  QVERIFY(!QFile::exists(QString::fromStdString(qv::OptionsFileName(FOptions))));
+  QVERIFY(!QFile::exists(QString::fromStdString(FOptions)));
   // Tab order and buttons as the dialog lays them out.
   const std::array<QWidget*, 8> TabOrder = {
       Dialog->ComboBox2, Dialog->SpinEdit1, Dialog->SpinEdit2, Dialog->ComboBox1,
@@ -197,7 +198,7 @@ void DialogsTest::defaultsOfOneDayThenCancelStoreNothing() {
   QTest::mouseClick(Dialog->Button2, Qt::LeftButton);
   QVERIFY(!Dialog->isVisible());
   QCOMPARE(Dialog->result(), int(QDialog::Rejected));
-  QVERIFY(!QFile::exists(QString::fromStdString(qv::OptionsFileName(FOptions))));
+  QVERIFY(!QFile::exists(QString::fromStdString(FOptions)));
 }
 
 void DialogsTest::applyThenCancelOnAnotherTimeFrameStoresOnlyTheApplied() {
@@ -208,7 +209,7 @@ void DialogsTest::applyThenCancelOnAnotherTimeFrameStoresOnlyTheApplied() {
       [](TFrmOptions& D) { D.close(); },
   };
   for (std::size_t Way = 0; Way < Closers.size(); ++Way) {
-    QFile::remove(QString::fromStdString(qv::OptionsFileName(FOptions)));
+    QFile::remove(QString::fromStdString(FOptions));
     const auto Dialog = OpenOptions();
     Dialog->SpinEdit1->SetValue(11);
     Dialog->SpinEdit2->SetValue(22);
@@ -275,7 +276,7 @@ void DialogsTest::aRefusedWriteIsShownApplyStaysOpenOkCloses() {
   QFile Blocker(QDir(FFolder->path()).filePath(QStringLiteral("file")));
   QVERIFY(Blocker.open(QIODevice::WriteOnly));
   Blocker.close();
-  TFrmOptions Dialog(QFileInfo(Blocker).absoluteFilePath().toStdString() + "/");
+  TFrmOptions Dialog(QFileInfo(Blocker).absoluteFilePath().toStdString() + "/SYS");
   Dialog.show();
   QTest::mouseClick(Dialog.Button4, Qt::LeftButton);
   QCOMPARE(FScript->Errors.size(), std::size_t(1));
@@ -298,7 +299,7 @@ void DialogsTest::spinTextsApplyAsTheirIntegerOrZero() {
   };
   for (const auto& Row : Rows) {
     for (const bool Second : {false, true}) {
-      QFile::remove(QString::fromStdString(qv::OptionsFileName(FOptions)));
+      QFile::remove(QString::fromStdString(FOptions));
       const auto Dialog = OpenOptions();
       Dialog->ComboBox2->setCurrentIndex(1);
       qv::TSpinEdit* Field = Second ? Dialog->SpinEdit2 : Dialog->SpinEdit1;
@@ -379,7 +380,7 @@ void DialogsTest::spinFieldsStepByOne() {
 
 void DialogsTest::everyCalculatorWindowReloadsAfterTheDialogCloses() {
   for (const bool Ok : {true, false}) {
-    QFile::remove(QString::fromStdString(qv::OptionsFileName(FOptions)));
+    QFile::remove(QString::fromStdString(FOptions));
     qv::TForm1 Form(FOptions);
     Form.show();
     qv::TCalculatorWindow* First = Form.new1Click();  // "15 Min"
@@ -568,7 +569,7 @@ void DialogsTest::aboutBoxLinkColoursAndOpensItsAddress() {
   QCOMPARE(Box.size(), QSize(536, 404));
   QCOMPARE(Box.palette().color(QPalette::Window), QColor(231, 255, 255));
   QCOMPARE(Box.Image1->size(), QSize(331, 403));
-  QCOMPARE(Box.Label2->text(), QStringLiteral("v.2.14"));
+  QCOMPARE(Box.Label2->text(), QStringLiteral("v.") + QString::fromUtf8(qv::ProgramVersion.data()));
   QVERIFY(Box.Label4->font().underline() && Box.Label4->font().bold());
   QCOMPARE(Box.Label4->cursor().shape(), Qt::PointingHandCursor);
   const auto LinkColour = [&] { return Box.Label4->palette().color(QPalette::WindowText); };

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -22,6 +23,7 @@
 #include <optional>
 
 #include "UiTest.h"
+#include "app/Version.h"
 #include "files/Options.h"
 #include "calculator/NeuralNetExtend.h"
 #include "rtl/AppServices.h"
@@ -44,6 +46,7 @@ private slots:
   void ctrlNTwiceGivesThreeWindowsThatCascade();
   void openWithNoWindowCreatesOneAndAsksForAFile();
   void openActsOnTheActiveWindow();
+  void filesGivenToTheProgramOpenEachInItsOwnWindow();
   void saveWithNoWindowDoesNothing();
   void optionsReloadEveryWindowsOptions();
   void instructionsOpenFromTheMenuAndThePicture();
@@ -66,7 +69,7 @@ private:
 
 void MainWindowTest::init() {
   FFolder = std::make_unique<QTemporaryDir>();
-  FOptions = QDir(FFolder->path()).absolutePath().toStdString() + "/";
+  FOptions = QDir(FFolder->path()).absolutePath().toStdString() + "/SYS";
   FScript = std::make_unique<qv::TScriptedServices>();
   FGuard = std::make_unique<qv::TServicesGuard>(*FScript);
   qv::SetRepeatableSeed(23);
@@ -239,8 +242,49 @@ void MainWindowTest::copyrightsShowsNameAndVersion() {
   FForm->Copyrights1->trigger();
   QVERIFY(Answered);
   QCOMPARE(Name, QStringLiteral("Quorvane"));
-  QCOMPARE(Version, QStringLiteral("v.2.14"));
+  QCOMPARE(Version, QStringLiteral("v.") + QString::fromUtf8(qv::ProgramVersion.data()));
   QVERIFY(FScript->Messages.empty());
+}
+
+void MainWindowTest::filesGivenToTheProgramOpenEachInItsOwnWindow() {
+  const QDir Folder(FFolder->path());
+  // A signal data file saved by a window, an export of each kind, and a file that is missing.
+  TCalculatorWindow* First = FForm->CalculatorWindows().front();
+  for (int I = 1; I <= 10; ++I) First->Model().Edit(I).SetText("1.33" + std::to_string(10 + I));
+  const std::string Saved = Folder.filePath("saved.SAV").toStdString();
+  FScript->Files.push_back(Saved);
+  QVERIFY(First->Model().SaveButtonClick() == qv::TCommandOutcome::Done);
+  CloseAllCalculators();
+  const auto Write = [&Folder](const char* Name, const char* Text) {
+    QFile File(Folder.filePath(QLatin1String(Name)));
+    QVERIFY(File.open(QIODevice::WriteOnly));
+    File.write(Text);
+  };
+  std::string Csv;
+  for (int I = 0; I < 12; ++I) Csv += "2026.12.01,10:00,1,1,1,1.20" + std::to_string(10 + I) + ",5\r\n";
+  Write("prices.csv", Csv.c_str());
+  std::string Txt = "EUR/USD, Daily\nchart data\nDate,Open,High,Low,Close\n";
+  for (int I = 0; I < 10; ++I) Txt += "d,1,1,1,1.55" + std::to_string(10 + I) + "\n";
+  Write("prices.txt", Txt.c_str());
+  const std::string Missing = Folder.filePath("missing.xml").toStdString();
+
+  FForm->OpenFiles({Saved, Folder.filePath("prices.csv").toStdString(), Missing,
+                    Folder.filePath("prices.txt").toStdString()});
+  const std::vector<TCalculatorWindow*> Windows = FForm->CalculatorWindows();
+  QCOMPARE(Windows.size(), std::size_t(4));
+  QCOMPARE(Windows[0]->Model().Edit(10).Text(), std::string("1.3320"));
+  QCOMPARE(Windows[0]->Model().Caption(), std::string("Calculate - saved.SAV"));
+  QCOMPARE(Windows[1]->Model().Memo5.Count(), 12);
+  QCOMPARE(Windows[1]->Model().Edit(10).Text(), std::string("1.2021"));
+  QCOMPARE(Windows[1]->Model().ComboBox1.Text(), std::string("From File"));
+  std::string Shown;
+  for (const std::string& Error : FScript->Errors) Shown += Error + "\n";
+  // The missing file only, in its own window.
+  QVERIFY2(FScript->Errors.size() == 1 && Shown.find("File not found") != std::string::npos, Shown.c_str());
+  QCOMPARE(Windows[3]->Model().Memo5.Count(), 10);
+  QCOMPARE(Windows[3]->Model().Edit(10).Text(), std::string("1.5519"));
+  QCOMPARE(FForm->ActiveCalculator(), Windows[3]);
+  QVERIFY2(FScript->OpenDialogs.empty(), "no dialog asks for a file already named");
 }
 
 void MainWindowTest::errorsOfAMenuCommandEndInTheErrorBox() {

@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "app/Version.h"
 #include "calculator/NeuralNetExtend.h"
 #include "rtl/AppServices.h"
 #include "rtl/Random.h"
@@ -85,7 +86,9 @@ TUserGuide::TUserGuide(const QString& Html)
                            CalculatorExamplePicture());
 
   FDocument->setPageSize(TextArea());
-  FDocument->setHtml(Html);
+  // The version is the program's own, not one written into the guide's text.
+  FDocument->setHtml(QString(Html).replace(QLatin1String("{version}"),
+                                           QString::fromUtf8(ProgramVersion.data(), qsizetype(ProgramVersion.size()))));
 }
 
 TUserGuide::~TUserGuide() = default;

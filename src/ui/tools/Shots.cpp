@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
   }
   // The options of the pictures stay apart from the user's.
   QTemporaryDir Options;
-  const std::string OptionsFolder = QDir(Options.path()).absolutePath().toStdString() + "/";
+  const std::string OptionsFile = QDir(Options.path()).absolutePath().toStdString() + "/SYS";
   qv::SetRepeatableSeed(2014);
   qv::TScriptedServices Script;  // answers the open dialog; records the error boxes
   const qv::TServicesGuard Installed(Script);
@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
 
   // 1. The frame with a calculator window whose two series were typed and calculated.
   {
-    qv::TForm1 Frame(OptionsFolder);
+    qv::TForm1 Frame(OptionsFile);
     Frame.show();
     qv::TCalculatorWindow& Window = *Frame.new1Click();
     for (int I = 0; I < 10; ++I) {
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
 
   // 2. A window loaded from a Metatrader export ("From File") and calculated.
   {
-    qv::TCalculatorWindow Window(OptionsFolder);
+    qv::TCalculatorWindow Window(OptionsFile);
     const QString Export = Examples.absoluteFilePath(QStringLiteral("EURUSD-M15.csv"));
     if (QFileInfo::exists(Export)) {
       Script.Files.push_back(Export.toStdString());
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
 
   // 3. The error box of a Calculate whose stop loss is not a number.
   {
-    qv::TCalculatorWindow Window(OptionsFolder);
+    qv::TCalculatorWindow Window(OptionsFile);
     Window.Model().StopLossEdit.SetText("abc");
     Click(Window, "Image12");
     const std::string Message = Script.Errors.empty() ? "Error" : Script.Errors.back();
@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
 
   // 4. The options dialog on "1 Hour", after Defaults.
   {
-    qv::TFrmOptions Dialog(OptionsFolder);
+    qv::TFrmOptions Dialog(OptionsFile);
     Dialog.ComboBox2->setCurrentIndex(3);
     Dialog.Button3->click();
     Dialog.show();
@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
 
   // 6. The help balloon of the result signals over a calculated window.
   {
-    qv::TCalculatorWindow Window(OptionsFolder);
+    qv::TCalculatorWindow Window(OptionsFile);
     for (int I = 0; I < 10; ++I) {
       Window.Model().Edit(I + 1).SetText(kShort[I]);
       Window.Model().Edit(I + 11).SetText(kLong[I]);

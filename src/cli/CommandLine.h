@@ -1,0 +1,62 @@
+// The arguments of quorvane-cli, parsed into one record per command without running anything,
+// so that a fuzzer or a test can call the parser alone.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "cli/BacktestCommand.h"
+
+namespace qv::cli {
+
+/// How a command prints its results.
+enum class TFormat { Text, Json, Csv };
+
+/// quorvane-cli signals: teaches both networks and prints the two signals.
+struct TSignalsArguments {
+  std::optional<std::string> Short, Long;  // prices as typed, comma-separated, at most 10 each
+  std::optional<std::string> File;         // an export or a .SAV file, loaded as Load does
+  std::optional<int> TimeFrame;            // 0 ("5 Min") to 6 ("1 Week")
+  std::optional<int> Decimals;             // 1 to 4
+  std::optional<std::string> StopLoss, TakeProfit;  // whole numbers of pips, as typed
+  std::optional<std::uint64_t> Seed;       // makes teaching and the percentages repeatable
+  std::optional<std::string> Save;         // a .SAV file written as Save does
+  std::optional<int> Runs;                 // trainings per signal, 1 to 100: prints their consensus
+  bool Smooth = false;
+  TFormat Format = TFormat::Text;
+};
+
+/// quorvane-cli import: loads a file and prints the prices and the short-term fields.
+struct TImportArguments {
+  std::string File;
+  std::optional<int> Decimals;
+  TFormat Format = TFormat::Text;
+};
+
+/// quorvane-cli backtest: a walk through every price of a file (BacktestCommand.h).
+using TBacktestArguments = TBacktestOptions;
+
+/// A command to run.
+using TCommand = std::variant<TSignalsArguments, TImportArguments, TBacktestArguments>;
+
+/// A text to print and leave with status 0: --help or --version.
+struct TInformation {
+  std::string Text;
+};
+
+/// Arguments that do not form a command: exit status 2.
+struct TUsageError {
+  std::string Text;  // what was wrong, in one line
+};
+
+using TParsed = std::variant<TCommand, TInformation, TUsageError>;
+
+/// Parses the arguments (argv[0] is the program's name). Never prints, never exits.
+TParsed ParseCommandLine(int argc, const char* const* argv);
+
+/// The help text of the whole program, every command with its options (--help).
+std::string HelpText();
+
+}  // namespace qv::cli

@@ -1,0 +1,176 @@
+// quorvane-cli signals: the calculator's Calculate command without a window.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "calculator/NeuralNetExtend.h"
+#include "calculator/SignalBatch.h"
+#include "cli/Commands.h"
+#include "cli/Output.h"
+#include "cli/TerminalServices.h"
+#include "rtl/Random.h"
+#include "rtl/SysUtils.h"
+
+namespace qv::cli {
+
+namespace {
+
+// Items of a comma-separated list, empty items kept.
+std::vector<std::string> SplitPrices(const std::string& Text) {
+  std::vector<std::string> Items;
+  std::size_t Start = 0;
+  for (;;) {
+    const std::size_t Comma = Text.find(',', Start);
+    Items.push_back(Text.substr(Start, Comma == std::string::npos ? std::string::npos : Comma - Start));
+    if (Comma == std::string::npos) break;
+    Start = Comma + 1;
+  }
+  return Items;
+}
+
+void TypePrices(TfrmNeuralNetExtend& Form, int First, const std::string& Text) {
+  const auto Prices = SplitPrices(Text);
+  for (std::size_t i = 0; i < Prices.size(); ++i) Form.Edit(First + static_cast<int>(i)).SetText(Prices[i]);
+}
+
+const char* KindName(int Kind) { return Kind == SignalKind::Buy ? "Buy" : Kind == SignalKind::Sell ? "Sell" : "No trade"; }
+const char* KindKey(int Kind) { return Kind == SignalKind::Buy ? "Buy" : Kind == SignalKind::Sell ? "Sell" : "NoTrade"; }
+
+// What the window shows for one series.
+struct TSeriesResult {
+  const char* Title;  // "Short term"
+  const char* Key;    // "short"
+  bool NoData;
+  int Kind;
+  float Buy, Sell;
+  const TLabelState &Probability, &Predicted, &StopLoss, &TakeProfit;
+  const TConsensus& Consensus;  // Runs 0 for a signal of one training
+};
+
+std::string Text(const TSeriesResult& R) {
+  if (R.NoData) return std::string(R.Title) + ": no data\n";
+  const auto Shown = [](const TLabelState& Label) {
+    return Label.Caption().empty() ? std::string("-") : Trim(Label.Caption());
+  };
+  return std::string(R.Title) + ": " + KindName(R.Kind) + "\n" +      //
+         "  " + R.Probability.Caption() + "\n" +                      //
+         "  Predicted price: " + Shown(R.Predicted) + "\n" +          //
+         "  Stop loss:       " + Shown(R.StopLoss) + "\n" +           //
+         "  Take profit:     " + Shown(R.TakeProfit) + "\n" +         //
+         (R.Consensus.Runs > 0 ? "  Consensus:       " + ConsensusText(R.Consensus) + "\n" : "");
+}
+
+TJson Json(const TConsensus& C) {
+  const auto Share = [&C](int Kind) { return JsonNumber(double(C.Count[static_cast<std::size_t>(Kind)]) / C.Runs); };
+  return {{"runs", C.Runs},
+          {"buy", Share(SignalKind::Buy)},
+          {"sell", Share(SignalKind::Sell)},
+          {"noTrade", Share(SignalKind::NoTrade)},
+          {"signal", KindKey(C.Kind)},
+          {"predicted", JsonNumber(C.Predicted)},
+          {"text", ConsensusText(C)}};
+}
+
+TJson Json(const TSeriesResult& R) {
+  TJson Out;
+  Out["signal"] = R.NoData ? TJson() : TJson(KindKey(R.Kind));
+  Out["buy"] = R.NoData ? TJson() : ShortestNumber(R.Buy);
+  Out["sell"] = R.NoData ? TJson() : ShortestNumber(R.Sell);
+  Out["probability"] = R.Probability.Caption();
+  Out["predicted"] = R.Predicted.Caption();
+  Out["stopLoss"] = R.StopLoss.Caption();
+  Out["takeProfit"] = R.TakeProfit.Caption();
+  Out["noData"] = R.NoData;
+  if (R.Consensus.Runs > 0) Out["consensus"] = Json(R.Consensus);
+  return Out;
+}
+
+std::vector<std::string> CsvRow(const TSeriesResult& R) {
+  const auto Number = [&](float Value) { return R.NoData ? std::string() : ShortestNumber(Value).dump(); };
+  return {R.Key,
+          R.NoData ? "" : KindKey(R.Kind),
+          Number(R.Buy),
+          Number(R.Sell),
+          R.Probability.Caption(),
+          Trim(R.Predicted.Caption()),
+          Trim(R.StopLoss.Caption()),
+          Trim(R.TakeProfit.Caption()),
+          R.NoData ? "true" : "false",
+          R.Consensus.Runs > 0 ? ConsensusText(R.Consensus) : ""};
+}
+
+void Report(const TSeriesResult& Short, const TSeriesResult& Long, TFormat Format) {
+  switch (Format) {
+    case TFormat::Json:
+      Print(JsonText(TJson{{"short", Json(Short)}, {"long", Json(Long)}}) + "\n");
+      break;
+    case TFormat::Csv:
+      PrintLines(CsvText({"series", "signal", "buy", "sell", "probability", "predicted", "stopLoss", "takeProfit", "noData",
+                     "consensus"},
+                    {CsvRow(Short), CsvRow(Long)}));
+      break;
+    case TFormat::Text:
+      PrintLines(Text(Short) + Text(Long));
+      break;
+  }
+}
+
+// A progress line while teaching, only for a person watching a terminal.
+void ShowProgress(TfrmNeuralNetExtend& Form) {
+  if (isatty(STDERR_FILENO) == 0) return;
+  Form.ProgressBar1.Changed.Connect([&Form, Run = 0]() mutable {
+    const int Position = Form.ProgressBar1.Position();
+    if (Position == 0) ++Run;
+    if (Position % 250 == 0)
+      std::fprintf(stderr, "\rTeaching the %s network: %5d / %d", Run <= 1 ? "short-term" : "long-term", Position,
+                   Form.ProgressBar1.Max());
+  });
+}
+
+}  // namespace
+
+
+int RunSignals(const TSignalsArguments& A, TTerminalServices& Terminal) {
+  if (A.Seed) SetRepeatableSeed(*A.Seed);
+  TfrmNeuralNetExtend Form(nullptr);
+  const auto ChooseOptions = [&] {
+    if (A.TimeFrame) Form.TimeFrameComboBox.SetItemIndex(*A.TimeFrame);
+    if (A.Decimals) Form.DecimalComboBox.SetItemIndex(*A.Decimals - 1);
+    if (A.StopLoss) Form.StopLossEdit.SetText(*A.StopLoss);
+    if (A.TakeProfit) Form.TakeProfitEdit.SetText(*A.TakeProfit);
+  };
+  ChooseOptions();  // before the load: an export's prices are written with the chosen decimals
+  if (A.File) {
+    if (Form.LoadFromFile(*A.File) != TCommandOutcome::Done) return 1;
+    // A signal data file chooses its time frame, whose stored options replace the fields:
+    // what the command line gives wins over them.
+    ChooseOptions();
+  }
+  if (A.Short) TypePrices(Form, 1, *A.Short);
+  if (A.Long) TypePrices(Form, 11, *A.Long);
+  if (A.Smooth) Form.CheckBox1.SetChecked(true);
+  if (A.Runs) Form.TrainingsPerSignal = *A.Runs;
+
+  ShowProgress(Form);
+  const TCommandOutcome Calculated = Form.CalculateButtonClick();
+  if (isatty(STDERR_FILENO) != 0) std::fprintf(stderr, "\r%60s\r", "");
+  if (Calculated != TCommandOutcome::Done) return 1;
+
+  if (A.Save) {
+    Terminal.SaveFile = *A.Save;
+    if (Form.SaveButtonClick() != TCommandOutcome::Done) return 1;
+  }
+
+  const TSeriesResult Short{"Short term", "short", Form.ShortTermNoData, Form.BuySell, Form.ShortTermBuy,
+                            Form.ShortTermSell, Form.Label1, Form.PredictedPriceShortStaticText,
+                            Form.StopLossShortStaticText, Form.TakeProfitShortStaticText, Form.ShortTermConsensus};
+  const TSeriesResult Long{"Long term", "long", Form.LongTermNoData, Form.BuySell_2, Form.LongTermBuy,
+                           Form.LongTermSell, Form.Label2, Form.PredictedPriceLongStaticText,
+                           Form.StopLossLongStaticText, Form.TakeProfitLongStaticText, Form.LongTermConsensus};
+  Report(Short, Long, A.Format);
+  return 0;
+}
+
+}  // namespace qv::cli
