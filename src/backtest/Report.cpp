@@ -58,7 +58,8 @@ std::vector<TSummaryRow> SummaryRows(const TSeriesReport& Series) {
                     return S.HitRate ? Percent(*S.HitRate) + " of " + Count(S.Directions) : std::string("-");
                   })});
   Rows.push_back({"95% interval", Of(Series, [](const TStrategyStats& S) {
-                    return S.HitRate ? Percent(S.HitInterval.Low) + " to " + Percent(S.HitInterval.High) : std::string("-");
+                    return S.HitRate ? FormatFixed(100 * S.HitInterval.Low, 0, 1) + "-" + Percent(S.HitInterval.High)
+                                     : std::string("-");
                   })});
   Rows.push_back({"Pips", Of(Series, [](const TStrategyStats& S) { return Pips(S.Pips); })});
   Rows.push_back({"Mean pips per trade",

@@ -1,0 +1,200 @@
+// What people and spreadsheets read of a backtest: the summary, the per-bar CSV, the equity
+// chart's geometry and what a window's Backtest command takes from the window.
+#include "backtest/Report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../ErrorMessage.h"
+#include "../calculator/WindowFixture.h"
+#include "backtest/EquityChart.h"
+#include "backtest/History.h"
+#include "backtest/WindowBacktest.h"
+#include "rtl/Exceptions.h"
+#include "rtl/TextFiles.h"
+
+using namespace qv;
+
+namespace {
+
+// A backtest of five bars worked out by hand: closes rising 20 pips a bar, the short term
+// buying on bars 10 and 11 (both reach their take profit), selling on bar 12 (its stop loss),
+// then No trade; the long term never trading.
+TBacktestResult HandMade() {
+  std::vector<std::string> Prices;
+  for (int i = 0; i < 16; ++i) Prices.push_back(PriceText((11000 + 20 * i) / 10000.0, 4));
+  const THistory History = HistoryOfPrices(Prices, {}, {});
+  TBacktestSettings S;
+  S.StopLoss = 30;
+  S.TakeProfit = 30;
+  S.From = 10;
+  S.To = 14;
+  S.Seed = 42;
+  std::vector<TBarSignal> Short(5), Long(5);
+  const int Kinds[] = {SignalKind::Buy, SignalKind::Buy, SignalKind::Sell, SignalKind::NoTrade, SignalKind::NoTrade};
+  for (int i = 0; i < 5; ++i) {
+    TDecision D;
+    D.Kind = Kinds[i];
+    SetLevels(D, History.Bars[static_cast<std::size_t>(9 + i)].Close, {30, 30, 4, 10000, false}, ShortTermRule);
+    Short[static_cast<std::size_t>(i)] = {D.Kind, 60, 40, 1.2, D.StopLossLevel, D.TakeProfitLevel, {0, 0, 0}};
+    Short[static_cast<std::size_t>(i)].Count[static_cast<std::size_t>(D.Kind)] = 1;
+    Long[static_cast<std::size_t>(i)].Count[SignalKind::NoTrade] = 1;
+  }
+  return ScoreBacktest(History, S, Short, Long);
+}
+
+TEST(ReportTest, SummaryRowsOfTheSignalAndItsBaselines) {
+  const TBacktestResult R = HandMade();
+  const std::vector<TSummaryRow> Rows = SummaryRows(R.Short);
+  const std::vector<std::pair<std::string, std::array<std::string, 3>>> Expected = {
+      {"Buy / Sell / No trade", {"2 / 1 / 2", "5 / 0 / 0", "5 / 0 / 0"}},
+      {"Trades", {"3", "5", "5"}},
+      {"Won / lost / horizon / open", {"2 / 1 / 0 / 0", "5 / 0 / 0 / 0", "5 / 0 / 0 / 0"}},
+      {"Direction hit rate", {"66.7% of 3", "100.0% of 5", "100.0% of 5"}},
+      {"95% interval", {"20.8-93.9%", "56.6-100.0%", "56.6-100.0%"}},
+      {"Pips", {"30.0", "150.0", "150.0"}},
+      {"Mean pips per trade", {"10.0", "30.0", "30.0"}},
+      {"Profit factor", {"2.00", "no loss", "no loss"}},
+      {"Largest drawdown (pips)", {"30.0", "0.0", "0.0"}},
+  };
+  ASSERT_EQ(Rows.size(), Expected.size());
+  for (std::size_t i = 0; i < Rows.size(); ++i) {
+    SCOPED_TRACE(Rows[i].Label);
+    EXPECT_EQ(Rows[i].Label, Expected[i].first);
+    EXPECT_EQ(Rows[i].Values, Expected[i].second);
+  }
+  EXPECT_EQ(SummaryRows(R.Long)[3].Values[0], "-");  // no trade: no hit rate
+  EXPECT_EQ(SummaryRows(R.Long)[7].Values[0], "-");
+
+  const std::vector<std::string> About = BacktestDescription(R);
+  EXPECT_EQ(About[0], "Bars 10 to 14 of 16, 1 training per signal, seed 42");
+  EXPECT_EQ(About[1], "Stop loss 30 and take profit 30 pips (long term 45 and 45), 4 decimals");
+  EXPECT_EQ(About[2], "Spread 0.0 pips, horizon 50 bars; levels checked on the closes (the file has no high and low)");
+  const std::string Text = SummaryText(R);
+  EXPECT_NE(Text.find("Short term  "), std::string::npos);
+  EXPECT_NE(Text.find("Long term  "), std::string::npos);
+}
+
+struct CsvTest : test::TemporaryFolderTest {};
+
+TEST_F(CsvTest, OneRowPerBarWrittenWholeOrNotAtAll) {
+  const TBacktestResult R = HandMade();
+  const std::string Csv = BacktestCsv(R);
+  std::vector<std::string> Lines;
+  for (std::size_t At = 0, End; (End = Csv.find("\r\n", At)) != std::string::npos; At = End + 2)
+    Lines.push_back(Csv.substr(At, End - At));
+  ASSERT_EQ(Lines.size(), 6u);
+  EXPECT_EQ(Lines[0],
+            "bar,close,short_signal,short_buy,short_sell,short_predicted,short_stop_loss,short_take_profit,"
+            "short_trainings_buy,short_trainings_sell,short_trainings_no_trade,short_direction,short_outcome,"
+            "short_exit_bar,short_pips,long_signal,long_buy,long_sell,long_predicted,long_stop_loss,long_take_profit,"
+            "long_trainings_buy,long_trainings_sell,long_trainings_no_trade,long_direction,long_outcome,long_exit_bar,"
+            "long_pips");
+  EXPECT_EQ(Lines[1], "10,1.118,Buy,60.00,40.00,1.2000,1.1150,1.1210,1,0,0,hit,take profit,12,30,"
+                      "No trade,0.00,0.00,0.0000,,,0,0,1,,,,");
+  EXPECT_EQ(Lines[3], "12,1.122,Sell,60.00,40.00,1.2000,1.1250,1.1190,0,1,0,miss,stop loss,14,-30,"
+                      "No trade,0.00,0.00,0.0000,,,0,0,1,,,,");
+  EXPECT_EQ(Lines[5].substr(0, 22), "14,1.126,No trade,60.0");
+
+  // Over an older file; into a folder that does not exist, an error and nothing written.
+  const std::string Path = PathOf("bars.csv");
+  WriteBytes(Path, "kept");
+  EXPECT_EQ(test::MessageOf([&] { WriteBacktestCsv(R, PathOf("missing/bars.csv")); }),
+            "Cannot create file \"" + PathOf("missing/bars.csv") + "\". No such file or directory");
+  WriteBacktestCsv(R, Path);
+  EXPECT_EQ(ReadBytes(Path), Csv);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"bars.csv"}) << "no file of the write is left beside it";
+}
+
+TEST(EquityChartTest, CurvesAxesAndTicksOnRoundSteps) {
+  struct Step {
+    double Range;
+    double Expected;
+  };
+  for (const Step S : {Step{10, 2}, Step{100, 20}, Step{7, 2}, Step{1, 0.2}, Step{0.3, 0.1}, Step{390, 100}, Step{0, 1}})
+    EXPECT_DOUBLE_EQ(RoundStep(S.Range, 5), S.Expected) << S.Range;
+
+  TSeriesReport Series;
+  Series.Signal = {{}, 9, {0, 30, 60}};
+  Series.LastMove = {{}, 9, {0, -30, -60}};
+  Series.AlwaysBuy = {{}, 9, {0, 0, 0}};
+  const TEquityChart C = EquityChart(Series, "Short term", 400, 300);
+  // Plot 58..386 by 40..262; pips from -100 to 100 in steps of 50; bars 10 to 12.
+  EXPECT_EQ(C.Left, 58);
+  EXPECT_EQ(C.Right, 386);
+  EXPECT_EQ(C.Top, 40);
+  EXPECT_EQ(C.Bottom, 262);
+  EXPECT_DOUBLE_EQ(C.ZeroY, 151);
+  ASSERT_EQ(C.YTicks.size(), 5u);
+  EXPECT_EQ(C.YTicks.front().Label, "-100");
+  EXPECT_DOUBLE_EQ(C.YTicks.front().At, 262);
+  EXPECT_EQ(C.YTicks[2].Label, "0");
+  EXPECT_EQ(C.YTicks.back().Label, "100");
+  EXPECT_DOUBLE_EQ(C.YTicks.back().At, 40);
+  ASSERT_EQ(C.XTicks.size(), 3u);
+  EXPECT_EQ(C.XTicks[0].Label, "10");
+  EXPECT_DOUBLE_EQ(C.XTicks[0].At, 58);
+  EXPECT_DOUBLE_EQ(C.XTicks[2].At, 386);
+  ASSERT_EQ(C.Lines.size(), 3u);
+  EXPECT_EQ(C.Lines[0].Label, "Signal");
+  EXPECT_EQ(C.Lines[0].Colour, SignalCurveColour);
+  ASSERT_EQ(C.Lines[0].Points.size(), 3u);
+  EXPECT_DOUBLE_EQ(C.Lines[0].Points[2].X, 386);
+  EXPECT_DOUBLE_EQ(C.Lines[0].Points[2].Y, 262 - 160.0 / 200 * 222);
+  EXPECT_DOUBLE_EQ(C.Lines[1].Points[2].Y, 262 - 40.0 / 200 * 222);
+  EXPECT_DOUBLE_EQ(C.Lines[2].Points[1].Y, 151);
+  EXPECT_LT(C.Lines[0].Legend.X, C.Lines[1].Legend.X);
+  EXPECT_EQ(C.Title, "Short term");
+}
+
+TEST(EquityChartTest, ALongCurveKeepsTheExtremesOfEveryPixelColumn) {
+  TSeriesReport Series;
+  std::vector<double> Zigzag;
+  for (int i = 0; i < 20000; ++i) Zigzag.push_back(i % 2 ? 10.0 * (i % 7) : -5.0 * (i % 5));
+  Zigzag[12345] = 600;  // one spike, a single bar wide, on a round step of the scale
+  Series.Signal = {{}, 0, Zigzag};
+  Series.LastMove = Series.AlwaysBuy = {{}, 0, std::vector<double>(20000, 0.0)};
+  const TEquityChart C = EquityChart(Series, "", 272, 200);  // a plot 200 pixels wide
+  const std::vector<TEquityPoint>& Points = C.Lines[0].Points;
+  EXPECT_LE(Points.size(), 400u);
+  double Top = C.Bottom;
+  for (const TEquityPoint& P : Points) Top = std::min(Top, P.Y);
+  EXPECT_DOUBLE_EQ(Top, C.Top);  // the spike is the highest point and reaches the top
+  for (std::size_t i = 1; i < Points.size(); ++i) EXPECT_LE(Points[i - 1].X, Points[i].X);
+}
+
+struct WindowBacktestTest : test::WindowTest {};
+
+TEST_F(WindowBacktestTest, TakesTheLoadedPricesTheirRangesAndTheFieldsWithoutChangingAnything) {
+  Script.Files.push_back(QUORVANE_EXAMPLES_DIR "/EURUSD-M15.csv");
+  Form->LoadButtonClick();
+  Form->StopLossEdit.SetText("25");
+  Form->TakeProfitEdit.SetText("40");
+  Form->DecimalComboBox.SetItemIndex(2);
+  Form->TrainingsPerSignal = 3;
+  const TBacktestRequest R = BacktestRequestOf(*Form);
+  EXPECT_EQ(R.History.Bars.size(), 60u);
+  EXPECT_TRUE(R.History.HasRange);
+  EXPECT_EQ(R.History.Bars[0].Close, 1.0853);
+  EXPECT_EQ(R.History.Bars[0].High, 1.08535);
+  EXPECT_EQ(R.Settings.StopLoss, 25);
+  EXPECT_EQ(R.Settings.TakeProfit, 40);
+  EXPECT_EQ(R.Settings.Decimals, 3);
+  EXPECT_EQ(R.Settings.Runs, 3);
+  EXPECT_EQ(R.Settings.From, 10);
+  EXPECT_EQ(R.Settings.To, 59);
+  EXPECT_EQ(R.Title, "Calculate - EURUSD-M15.csv");
+  EXPECT_TRUE(Entries().empty()) << "nothing is stored";
+
+  // Typed prices (no export): the closes alone; a bad price names its place.
+  Form->Memo5.SetStrings({"1.1", "x"});
+  Form->LoadedHigh.clear();
+  Form->LoadedLow.clear();
+  EXPECT_EQ(test::MessageOf([&] { BacktestRequestOf(*Form); }), "'x' is not a valid floating point value (price 2)");
+  Form->StopLossEdit.SetText("3.5");
+  EXPECT_EQ(test::MessageOf([&] { BacktestRequestOf(*Form); }), "'3.5' is not a valid integer value");
+}
+
+}  // namespace
