@@ -40,7 +40,7 @@ constexpr std::array<TPictureInfo, AllArtPictures.size()> kPictureInfo = {{
     {"signal-buy", 63, 56}, {"signal-sell", 63, 56}, {"signal-no-trade", 63, 56},
     {"badge-buy", 100, 41}, {"badge-sell", 100, 41}, {"badge-no-trade", 100, 41},
     {"mark-buy", 33, 35},   {"mark-sell", 33, 35},   {"mark-no-trade", 39, 35},
-    {"app-icon", 256, 256},
+    {"app-icon", 256, 256}, {"backtest", 62, 20},
 }};
 
 const TPictureInfo& Info(TArtPicture Which) {
@@ -372,6 +372,9 @@ void PaintPicture(QPainter& P, TArtPicture Which, QSizeF Size) {
       break;
     case TArtPicture::AppIcon:
       PaintAppIcon(P, Size);
+      break;
+    case TArtPicture::Backtest:
+      PaintButton(P, Size, 5.0, kOrangeGloss, QStringLiteral("Backtest"), 11);
       break;
   }
 }

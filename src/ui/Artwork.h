@@ -31,17 +31,18 @@ enum class TArtPicture {
   MarkSell,       ///< Image23: blue arrow pointing down, 33 x 35
   MarkNoTrade,    ///< Image24: orange arrow pointing right, 39 x 35
   AppIcon,        ///< the program's icon, 256 x 256
+  Backtest,       ///< the Backtest command beside Calculate: small orange button "Backtest", 62 x 20
 };
 
 /// Every picture, in the order of the enumeration.
-inline constexpr std::array<TArtPicture, 19> AllArtPictures = {
+inline constexpr std::array<TArtPicture, 20> AllArtPictures = {
     TArtPicture::Load,      TArtPicture::Save,       TArtPicture::Clear,
     TArtPicture::Options,   TArtPicture::Help,       TArtPicture::Calculate,
     TArtPicture::Add,       TArtPicture::HelpMark,   TArtPicture::ClearSeries,
     TArtPicture::SignalBuy, TArtPicture::SignalSell, TArtPicture::SignalNoTrade,
     TArtPicture::BadgeBuy,  TArtPicture::BadgeSell,  TArtPicture::BadgeNoTrade,
     TArtPicture::MarkBuy,   TArtPicture::MarkSell,   TArtPicture::MarkNoTrade,
-    TArtPicture::AppIcon,
+    TArtPicture::AppIcon,   TArtPicture::Backtest,
 };
 
 /// A short lower-case name of the picture ("load", "badge-buy"), for file names and messages.

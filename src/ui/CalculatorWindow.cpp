@@ -16,7 +16,9 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "backtest/WindowBacktest.h"
 #include "calculator/NeuralNetExtend.h"
+#include "ui/BacktestRun.h"
 #include "ui/ChartBox.h"
 #include "ui/Commands.h"
 #include "ui/PictureButton.h"
@@ -89,6 +91,12 @@ TCalculatorWindow::TCalculatorWindow(const std::string& OptionsFile, QWidget* Pa
             11);
   BindLabel(M.Label1, "Label1", {228, 620, 170, 18}, 13);
   BindLabel(M.Label2, "Label2", {740, 620, 170, 18}, 13);
+  // The consensus of several trainings, in the title row of each chart's group: the fixed
+  // client area has no room under the probability texts.
+  BindLabel(M.ShortTermConsensusText, "ShortTermConsensusText", {220, 325, 240, 17}, 12);
+  BindLabel(M.LongTermConsensusText, "LongTermConsensusText", {734, 325, 240, 17}, 12);
+  for (const char* Name : {"ShortTermConsensusText", "LongTermConsensusText"})
+    findChild<QLabel*>(QLatin1String(Name))->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
   const struct {
     TImageState& State;
@@ -163,6 +171,12 @@ TCalculatorWindow::TCalculatorWindow(const std::string& OptionsFile, QWidget* Pa
   });
   AddCommand(TArtPicture::Calculate, "Image12", {344, 240}, QStringLiteral("Calculate"),
              [&M] { M.CalculateButtonClick(); });
+  // Backtest sits under the right end of Calculate, where the progress bar shows during a
+  // calculation (when it is refused anyway).
+  AddCommand(TArtPicture::Backtest, "BacktestImage", {488, 280},
+             QStringLiteral("Backtest the signals on the loaded prices"), [this] { StartBacktest(); });
+  QWidget* BacktestButton = findChild<QWidget*>(QStringLiteral("BacktestImage"));
+  Observe(M.ProgressBar1.Changed, [BacktestButton, &M] { BacktestButton->setVisible(!M.ProgressBar1.Visible()); });
   AddCommand(TArtPicture::Add, "Image13", {882, 87}, QStringLiteral("Add"),
              [&M] { M.AddShortButtonClick(); });
   AddCommand(TArtPicture::Add, "Image14", {882, 135}, QStringLiteral("Add"),
@@ -222,6 +236,20 @@ TCalculatorWindow::~TCalculatorWindow() {
 }
 
 bool TCalculatorWindow::Calculating() const { return FModel->Calculating(); }
+
+TBacktestRun* TCalculatorWindow::RunningBacktest() const { return FBacktest.data(); }
+
+void TCalculatorWindow::StartBacktest() {
+  if (FModel->Calculating()) return;
+  if (FBacktest) {
+    FBacktest->raise();
+    FBacktest->activateWindow();
+    return;
+  }
+  TBacktestRequest Request = BacktestRequestOf(*FModel);
+  FBacktest = new TBacktestRun(std::move(Request), window(), this);
+  FBacktest->show();
+}
 
 void TCalculatorWindow::Observe(TChangeSignal& Signal, std::function<void()> Sync) {
   Sync();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 
@@ -22,6 +23,7 @@ class QPaintEvent;
 
 namespace qv {
 
+class TBacktestRun;
 class TfrmNeuralNetExtend;
 class TPictureButton;
 
@@ -37,6 +39,12 @@ public:
   TfrmNeuralNetExtend& Model() { return *FModel; }        // the calculator this window shows
   const TfrmNeuralNetExtend& Model() const { return *FModel; }
   bool Calculating() const;                              // a Calculate command of it runs
+
+  /// The Backtest command: tests the signals over the loaded price list off the GUI thread,
+  /// with a progress window and Cancel, then opens the result window. Refused while a
+  /// calculation runs; while a backtest of this window runs, its progress window is raised.
+  void StartBacktest();
+  TBacktestRun* RunningBacktest() const;  // null when none runs
 
   std::function<void()> OnOptionsClick;  // Image10Click: runs the frame's Options2Click
   std::function<void()> OnHelpClick;     // Image11Click: runs the frame's DetailedInstructions1Click
@@ -72,6 +80,7 @@ private:
   std::vector<QWidget*> FExitWatched;      // fields whose leaving runs StopLossEditExit
   bool FSyncing = false;                   // a widget is being set from the model
   bool FProgressQueued = false;            // the bar's new position waits for event processing
+  QPointer<TBacktestRun> FBacktest;        // the backtest of this window that runs, if any
 };
 
 }  // namespace qv

@@ -71,6 +71,8 @@ void TForm1::CreateMenu() {
   connect(new1, &QAction::triggered, this, [this] { RunCommand([this] { new1Click(); }); });
   Open1 = Item(File, QStringLiteral("Open..."), "Open1", &TForm1::Open1Click);
   Save1 = Item(File, QStringLiteral("Save..."), "Save1", &TForm1::Save1Click);
+  Backtest1 = Item(File, QStringLiteral("Backtest..."), "Backtest1", &TForm1::Backtest1Click);
+  Backtest1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
   File->addSeparator()->setObjectName(QStringLiteral("N1"));
   Exit1 = Item(File, QStringLiteral("Exit"), "Exit1", &TForm1::Exit1Click);
   new1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
@@ -151,6 +153,10 @@ void TForm1::OpenFiles(const std::vector<std::string>& FileNames) {
 
 void TForm1::Save1Click() {
   if (TCalculatorWindow* Window = ActiveCalculator()) Window->Model().SaveButtonClick();
+}
+
+void TForm1::Backtest1Click() {
+  if (TCalculatorWindow* Window = ActiveCalculator()) Window->StartBacktest();
 }
 
 void TForm1::Exit1Click() { close(); }

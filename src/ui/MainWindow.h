@@ -44,6 +44,7 @@ public:
   TCalculatorWindow* new1Click();     // a new calculator window, which becomes active
   void Open1Click();                  // Load in the active window, created when none is open
   void Save1Click();                  // Save of the active window; nothing when none is open
+  void Backtest1Click();              // Backtest of the active window; nothing when none is open
   void Exit1Click();                  // closes the frame
   void Options2Click();               // the options dialog, then every window reloads its options
   void Cascade1Click();               // cascades the calculator windows
@@ -62,6 +63,7 @@ public:
   QAction* new1 = nullptr;
   QAction* Open1 = nullptr;
   QAction* Save1 = nullptr;
+  QAction* Backtest1 = nullptr;
   QAction* Exit1 = nullptr;
   QAction* Options2 = nullptr;
   QAction* Cascade1 = nullptr;

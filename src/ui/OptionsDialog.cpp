@@ -15,7 +15,7 @@ namespace qv {
 namespace {
 
 constexpr int kClientWidth = 329;
-constexpr int kClientHeight = 177;
+constexpr int kClientHeight = 206;  // a row below the decimals holds the trainings per signal
 constexpr int kDecimalsCount = 4;  // the decimals list holds "1" to "4"
 
 // Bold Arial at 8 points, the font of the dialog's labels.
@@ -80,11 +80,20 @@ TFrmOptions::TFrmOptions(std::string OptionsFile, QWidget* Parent)
   ComboBox1->setGeometry(124, 117, 57, 22);
   Label3->setBuddy(ComboBox1);
 
+  Label4 = AddLabel("Label4", QStringLiteral("Trainings per signal"), 18, 146);
+  Label4->setFixedWidth(140);
+  SpinEdit3 = new TSpinEdit(this);
+  SpinEdit3->setObjectName(QStringLiteral("SpinEdit3"));
+  SpinEdit3->setGeometry(164, 146, 57, 22);
+  SpinEdit3->setToolTip(QStringLiteral("Each signal is the consensus of this many independent trainings (1 to %1)")
+                            .arg(MaxTrainings));
+  Label4->setBuddy(SpinEdit3);
+
   // One row of buttons under the fields.
   const auto AddButton = [this](const char* Name, const QString& Caption, int Left) {
     auto* Button = new QPushButton(Caption, this);
     Button->setObjectName(QLatin1String(Name));
-    Button->setGeometry(Left, 147, 75, 25);
+    Button->setGeometry(Left, 176, 75, 25);
     return Button;
   };
   Button3 = AddButton("Button3", QStringLiteral("Defaults"), 8);
@@ -96,7 +105,8 @@ TFrmOptions::TFrmOptions(std::string OptionsFile, QWidget* Parent)
   QWidget::setTabOrder(ComboBox2, SpinEdit1);
   QWidget::setTabOrder(SpinEdit1, SpinEdit2);
   QWidget::setTabOrder(SpinEdit2, ComboBox1);
-  QWidget::setTabOrder(ComboBox1, Button3);
+  QWidget::setTabOrder(ComboBox1, SpinEdit3);
+  QWidget::setTabOrder(SpinEdit3, Button3);
   QWidget::setTabOrder(Button3, Button1);
   QWidget::setTabOrder(Button1, Button4);
   QWidget::setTabOrder(Button4, Button2);
@@ -126,6 +136,8 @@ void TFrmOptions::ComboBox2Change() {
   SpinEdit1->SetValue(FStopLoss);
   SpinEdit2->SetValue(FTakeProfit);
   ShowDecimals(FDecimals);
+  FTrainings = LoadTrainingsPerSignal(FOptionsFile);
+  SpinEdit3->SetValue(FTrainings);
 }
 
 void TFrmOptions::Button3Click() {
@@ -134,6 +146,7 @@ void TFrmOptions::Button3Click() {
   SpinEdit1->SetValue(DefaultStopLoss(Index));
   SpinEdit2->SetValue(DefaultTakeProfit(Index));
   ShowDecimals(DefaultDecimals);
+  SpinEdit3->SetValue(DefaultTrainings);
 }
 
 void TFrmOptions::Button4Click() {
@@ -141,6 +154,9 @@ void TFrmOptions::Button4Click() {
   FTakeProfit = SpinEdit2->Value();
   FDecimals = ComboBox1->currentIndex() + 1;
   SaveOptions(ComboBox2->currentIndex(), FStopLoss, FTakeProfit, FDecimals, FOptionsFile);
+  SaveTrainingsPerSignal(SpinEdit3->Value(), FOptionsFile);
+  FTrainings = LoadTrainingsPerSignal(FOptionsFile);
+  SpinEdit3->SetValue(FTrainings);  // what the store keeps: 1 to 100
 }
 
 void TFrmOptions::Button1Click() {

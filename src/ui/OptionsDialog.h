@@ -25,6 +25,9 @@ class TSpinEdit;
 /// A stored number of decimals outside 1 to 4 (a hand-edited options file) has no entry in
 /// the decimals list: the list then shows "4", the value the store gives when it has none,
 /// and Apply or OK store what the list shows.
+///
+/// Beside them the dialog shows the trainings per signal (one value for all time frames),
+/// loaded, reset (to 1) and stored with the other fields.
 class TFrmOptions : public QDialog {
   Q_OBJECT
 
@@ -43,6 +46,7 @@ public:
   int StopLoss() const { return FStopLoss; }
   int TakeProfit() const { return FTakeProfit; }
   int Decimals() const { return FDecimals; }
+  int Trainings() const { return FTrainings; }
 
   // Controls, in tab order, with their labels.
   QLabel* Label21 = nullptr;       // "TimeFrame"
@@ -54,6 +58,8 @@ public:
   TSpinEdit* SpinEdit2 = nullptr;  // take profit in pips
   QLabel* Label3 = nullptr;        // "Decimals"
   QComboBox* ComboBox1 = nullptr;  // "1" to "4"; the item index is decimals - 1
+  QLabel* Label4 = nullptr;        // "Trainings per signal"
+  TSpinEdit* SpinEdit3 = nullptr;  // trainings per signal, 1 to 100
   QPushButton* Button3 = nullptr;  // "Defaults"
   QPushButton* Button1 = nullptr;  // "OK", the default button
   QPushButton* Button4 = nullptr;  // "Apply"
@@ -66,6 +72,7 @@ private:
   int FStopLoss = 0;    // stop loss last loaded or applied
   int FTakeProfit = 0;  // take profit last loaded or applied
   int FDecimals = 0;    // decimals last loaded or applied, as stored
+  int FTrainings = 1;   // trainings per signal last loaded or applied
 };
 
 }  // namespace qv

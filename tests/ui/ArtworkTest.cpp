@@ -96,7 +96,7 @@ void ArtworkTest::picturesHaveTheirSizeAtEachRatio_data() {
       {TArtPicture::BadgeBuy, {100, 41}},     {TArtPicture::BadgeSell, {100, 41}},
       {TArtPicture::BadgeNoTrade, {100, 41}}, {TArtPicture::MarkBuy, {33, 35}},
       {TArtPicture::MarkSell, {33, 35}},      {TArtPicture::MarkNoTrade, {39, 35}},
-      {TArtPicture::AppIcon, {256, 256}},
+      {TArtPicture::AppIcon, {256, 256}},     {TArtPicture::Backtest, {62, 20}},
   };
   QCOMPARE(std::size(Rows), qv::AllArtPictures.size());
   for (const auto& Row : Rows) QTest::newRow(qv::PictureName(Row.Which)) << Row.Which << Row.Size;

@@ -40,7 +40,7 @@ namespace {
 const std::map<QString, bool> kCommandPictures = {
     {"LoadImage", false}, {"SaveImage", false}, {"Image9", false},  {"Image10", false},
     {"Image12", false},   {"Image13", false},   {"Image14", false}, {"Image32", false},
-    {"Image33", false},   {"Image11", true},    {"Image15", true},
+    {"Image33", false},   {"Image11", true},    {"Image15", true},  {"BacktestImage", false},
 };
 
 const char* const kShort[] = {"1.3011", "1.3024", "1.3019", "1.3032", "1.3040",
@@ -160,6 +160,8 @@ void CalculatorWindowTest::controlsSitWhereTheLayoutPutsThem_data() {
       {"StopLossShortStaticText", {656, 234, 49, 18}},
       {"TakeProfitLongStaticText", {872, 256, 49, 18}},
       {"PaintBox1", {30, 360, 425, 249}}, {"PaintBox2", {544, 360, 425, 249}},
+      {"BacktestImage", {488, 280, 62, 20}},
+      {"ShortTermConsensusText", {220, 325, 240, 17}}, {"LongTermConsensusText", {734, 325, 240, 17}},
   };
   for (const auto& Row : Rows) QTest::newRow(Row.Name) << QString(Row.Name) << Row.Geometry;
 }
@@ -180,6 +182,7 @@ void CalculatorWindowTest::picturesShowHintsAndTheHandCursor() {
       {"Image15", "Help"},   {"Image16", "Help"},  {"Image25", "Help"},
       {"Image26", "Help"},   {"Image27", "Help"},  {"Image28", "Help"},
       {"Image29", "Help"},   {"Image30", "Help"},  {"Image31", "Help"},
+      {"BacktestImage", "Backtest the signals on the loaded prices"},
   };
   for (const auto& [Name, Hint] : Hints) {
     const auto* Picture = FWindow->findChild<QAbstractButton*>(Name);
@@ -315,7 +318,7 @@ void CalculatorWindowTest::whileCalculatingTheBarFollowsAndCommandsAreRefused() 
     if (FScript->ProcessMessagesCalls == 1) {
       for (const auto& [Name, Usable] : kCommandPictures)
         EnabledDuringRun[Name] = FWindow->findChild<QWidget*>(Name)->isEnabled();
-      ProgressShown = !Bar->isHidden();
+      ProgressShown = !Bar->isHidden() && Child<QWidget>("BacktestImage")->isHidden();
     }
     if (FScript->ProcessMessagesCalls % 4000 == 0) {
       QCoreApplication::processEvents();

@@ -74,6 +74,7 @@ private slots:
   void typedCharactersOutsideTheSetAreRefused();
   void spinFieldsStepByOne();
   void everyCalculatorWindowReloadsAfterTheDialogCloses();
+  void trainingsPerSignalAreStoredWithinTheirLimitsAndReachEveryWindow();
 
   // Help balloons.
   void placementFlipsToFitTheScreen();
@@ -165,15 +166,16 @@ QWidget* NextTabStop(QWidget* From) {
 void DialogsTest::opensOnFiveMinWithTheDefaultsAndCreatesNoFile() {
   const auto Dialog = OpenOptions();
   QCOMPARE(Dialog->windowTitle(), QStringLiteral("Options"));
-  QCOMPARE(Dialog->size(), QSize(329, 177));
+  QCOMPARE(Dialog->size(), QSize(329, 206));
   QCOMPARE(Dialog->ComboBox2->currentText(), QStringLiteral("5 Min"));
   QCOMPARE(Dialog->SpinEdit1->text(), QStringLiteral("15"));
   QCOMPARE(Dialog->SpinEdit2->text(), QStringLiteral("20"));
   QCOMPARE(Dialog->ComboBox1->currentText(), QStringLiteral("4"));
+  QCOMPARE(Dialog->SpinEdit3->text(), QStringLiteral("1"));
   QVERIFY(!QFile::exists(QString::fromStdString(FOptions)));
   // Tab order and buttons as the dialog lays them out.
-  const std::array<QWidget*, 8> TabOrder = {
-      Dialog->ComboBox2, Dialog->SpinEdit1, Dialog->SpinEdit2, Dialog->ComboBox1,
+  const std::array<QWidget*, 9> TabOrder = {
+      Dialog->ComboBox2, Dialog->SpinEdit1, Dialog->SpinEdit2, Dialog->ComboBox1, Dialog->SpinEdit3,
       Dialog->Button3,   Dialog->Button1,   Dialog->Button4,   Dialog->Button2};
   for (std::size_t I = 0; I + 1 < TabOrder.size(); ++I)
     QCOMPARE(NextTabStop(TabOrder[I]), TabOrder[I + 1]);
@@ -423,6 +425,37 @@ void DialogsTest::everyCalculatorWindowReloadsAfterTheDialogCloses() {
                QString::fromLatin1(Row.Decimals));
     }
   }
+}
+
+void DialogsTest::trainingsPerSignalAreStoredWithinTheirLimitsAndReachEveryWindow() {
+  {
+    const auto Dialog = OpenOptions();
+    Dialog->SpinEdit3->SetValue(500);
+    QTest::mouseClick(Dialog->Button4, Qt::LeftButton);
+    QCOMPARE(qv::LoadTrainingsPerSignal(FOptions), qv::MaxTrainings);
+    QCOMPARE(Dialog->SpinEdit3->text(), QStringLiteral("100"));
+    Dialog->ComboBox2->setCurrentIndex(4);  // one value for every time frame
+    QCOMPARE(Dialog->SpinEdit3->text(), QStringLiteral("100"));
+    QTest::mouseClick(Dialog->Button3, Qt::LeftButton);  // Defaults: shown, not stored
+    QCOMPARE(Dialog->SpinEdit3->text(), QStringLiteral("1"));
+    QCOMPARE(qv::LoadTrainingsPerSignal(FOptions), qv::MaxTrainings);
+  }
+  qv::TForm1 Form(FOptions);
+  Form.show();
+  qv::TCalculatorWindow* First = Form.new1Click();
+  qv::TCalculatorWindow* Second = Form.new1Click();
+  QCOMPARE(First->Model().TrainingsPerSignal, qv::MaxTrainings);
+  bool Answered = false;
+  qv::test::WhenShown<TFrmOptions>(
+      [&](TFrmOptions* Dialog) {
+        Dialog->SpinEdit3->SetValue(7);
+        QTest::mouseClick(Dialog->Button1, Qt::LeftButton);
+      },
+      &Answered);
+  Form.Options2->trigger();
+  QVERIFY(Answered);
+  QCOMPARE(First->Model().TrainingsPerSignal, 7);
+  QCOMPARE(Second->Model().TrainingsPerSignal, 7);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -120,7 +120,7 @@ void MainWindowTest::startsWithOneCalculatorWindow() {
 void MainWindowTest::menuHasItsItemsShortcutsAndPictures() {
   // Each menu as "caption [shortcut] [*]" per item, "-" for a separator, * for a picture.
   const QStringList Expected[] = {
-      {"File", "New Ctrl+N *", "Open... Ctrl+O *", "Save... Ctrl+S *", "-", "Exit *"},
+      {"File", "New Ctrl+N *", "Open... Ctrl+O *", "Save... Ctrl+S *", "Backtest... Ctrl+B", "-", "Exit *"},
       {"Options", "Options... Ctrl+P"},
       {"Window", "Cascade"},
       {"Help", "Detailed Instructions...", "-", "Copyrights"},

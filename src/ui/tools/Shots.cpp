@@ -1,7 +1,8 @@
 // quorvane-shots: renders the program's windows with sample data to PNG files, without a
 // display: the frame with a calculated calculator window, a window loaded from a price export
 // in "From File" mode and calculated, the error box, the options dialog, the about box, a help
-// balloon over its calculator window and the first page of the user guide. Teaching is made
+// balloon over its calculator window, the result window of a backtest, a window showing the
+// consensus of several trainings and the first page of the user guide. Teaching is made
 // repeatable.
 // Usage: quorvane-shots [FOLDER] [EXAMPLES-FOLDER] [GUIDE.html]
 #include <QAbstractButton>
@@ -19,12 +20,15 @@
 #include <cstdio>
 #include <string>
 
+#include "backtest/WindowBacktest.h"
 #include "calculator/NeuralNetExtend.h"
+#include "files/Options.h"
 #include "rtl/AppServices.h"
 #include "support/ScriptedServices.h"
 #include "rtl/Random.h"
 #include "ui/AboutBox.h"
 #include "ui/Artwork.h"
+#include "ui/BacktestWindow.h"
 #include "ui/Balloon.h"
 #include "ui/CalculatorWindow.h"
 #include "ui/MainWindow.h"
@@ -203,7 +207,42 @@ int main(int argc, char** argv) {
       Ok = false;
   }
 
-  // 7. The first page of the user guide (last: its example window reseeds the generator).
+  // 7. The result window of a backtest of the Metatrader export (seeded), and 8. a window
+  // whose signals are the consensus of five trainings each.
+  {
+    qv::TCalculatorWindow Window(OptionsFile);
+    const QString Export = Examples.absoluteFilePath(QStringLiteral("EURUSD-M15.csv"));
+    Script.Files.push_back(Export.toStdString());
+    Click(Window, "LoadImage");
+    qv::TBacktestRequest Request = qv::BacktestRequestOf(Window.Model());
+    Request.Settings.Seed = 2014;
+    Request.Settings.StopLoss = 10;  // levels a quarter-hour chart reaches within the example
+    Request.Settings.TakeProfit = 10;
+    std::optional<qv::TBacktestResult> Result;
+    try {
+      Result = qv::TBacktest().Run(Request.History, Request.Settings);
+    } catch (const qv::Exception& E) {
+      std::fprintf(stderr, "quorvane-shots: %s\n", E.Message().c_str());
+    }
+    if (Result) {
+      qv::TBacktestWindow Backtest(std::move(*Result), Request.Title);
+      Backtest.show();
+      Settle();
+      Ok = Save(WithTitleBar(Backtest), Folder, QStringLiteral("backtest.png")) && Ok;
+    } else {
+      Ok = false;
+    }
+
+    qv::SaveTrainingsPerSignal(5, OptionsFile);
+    Window.Model().ReadTrainingsPerSignal();
+    Click(Window, "Image12");
+    Window.show();
+    Settle();
+    Ok = Save(Window.grab(), Folder, QStringLiteral("consensus.png")) && Ok;
+    qv::SaveTrainingsPerSignal(1, OptionsFile);
+  }
+
+  // 9. The first page of the user guide (last: its example window reseeds the generator).
   {
     QFile Source(GuideSource);
     if (Source.open(QIODevice::ReadOnly)) {

@@ -1,0 +1,121 @@
+#include "ui/BacktestWindow.h"
+
+#include <QFont>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "backtest/Report.h"
+#include "ui/Commands.h"
+#include "ui/EquityChartBox.h"
+
+namespace qv {
+
+namespace {
+
+QString Text(const std::string& S) { return QString::fromStdString(S); }
+
+// The summary of one series under its title: a row per figure, a column for the signal and
+// each baseline. The table is named Name.
+QWidget* SummaryBox(const TSeriesReport& Series, const char* Title, const char* Name, QWidget* Parent) {
+  auto* Box = new QWidget(Parent);
+  auto* Layout = new QVBoxLayout(Box);
+  Layout->setContentsMargins(0, 0, 0, 0);
+  auto* Head = new QLabel(QLatin1String(Title), Box);
+  QFont Bold = Head->font();
+  Bold.setBold(true);
+  Head->setFont(Bold);
+  Layout->addWidget(Head);
+
+  const std::vector<TSummaryRow> Rows = SummaryRows(Series);
+  auto* Table = new QTableWidget(static_cast<int>(Rows.size()), 3, Box);
+  Table->setObjectName(QLatin1String(Name));
+  Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  Table->setSelectionMode(QAbstractItemView::NoSelection);
+  Table->setFocusPolicy(Qt::NoFocus);
+  QStringList Heads;
+  for (const char* Column : SummaryColumns) Heads << QLatin1String(Column);
+  Table->setHorizontalHeaderLabels(Heads);
+  for (int r = 0; r < static_cast<int>(Rows.size()); ++r) {
+    const TSummaryRow& Row = Rows[static_cast<std::size_t>(r)];
+    Table->setVerticalHeaderItem(r, new QTableWidgetItem(Text(Row.Label)));
+    for (int c = 0; c < 3; ++c) {
+      auto* Cell = new QTableWidgetItem(Text(Row.Values[static_cast<std::size_t>(c)]));
+      Cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      if (c == 0) {  // the signal stands out from its baselines
+        QFont Strong = Cell->font();
+        Strong.setBold(true);
+        Cell->setFont(Strong);
+      }
+      Table->setItem(r, c, Cell);
+    }
+  }
+  Table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  // Every row one line high, the whole table shown without scrolling.
+  const int RowHeight = Table->fontMetrics().height() + 6;
+  Table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  Table->verticalHeader()->setDefaultSectionSize(RowHeight);
+  Table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Table->setFixedHeight(Table->horizontalHeader()->sizeHint().height() + RowHeight * Table->rowCount() +
+                        2 * Table->frameWidth());
+  Layout->addWidget(Table);
+  return Box;
+}
+
+}  // namespace
+
+TBacktestWindow::TBacktestWindow(TBacktestResult Result, const std::string& Title, QWidget* Parent)
+    : QWidget(Parent, Qt::Window), FResult(std::move(Result)) {
+  setObjectName(QStringLiteral("BacktestWindow"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("Backtest - %1").arg(Text(Title)));
+  FSaveDialog.Filter = "CSV (Spreadsheet)|*.CSV";
+  FSaveDialog.DefaultExt = "*.CSV";
+  FSaveDialog.OverwritePrompt = true;
+
+  auto* Layout = new QVBoxLayout(this);
+  std::string Description;
+  for (const std::string& Line : BacktestDescription(FResult)) Description += (Description.empty() ? "" : "\n") + Line;
+  auto* About = new QLabel(Text(Description), this);
+  About->setObjectName(QStringLiteral("Description"));
+  About->setTextFormat(Qt::PlainText);
+  Layout->addWidget(About);
+
+  auto* Tables = new QHBoxLayout;
+  Tables->addWidget(SummaryBox(FResult.Short, "Short term", "ShortTermSummary", this));
+  Tables->addWidget(SummaryBox(FResult.Long, "Long term", "LongTermSummary", this));
+  Layout->addLayout(Tables);
+
+  auto* Charts = new QHBoxLayout;
+  auto* ShortChart = new TEquityChartBox(FResult.Short, "Short term: pips of the trades closed up to each bar", this);
+  auto* LongChart = new TEquityChartBox(FResult.Long, "Long term: pips of the trades closed up to each bar", this);
+  ShortChart->setObjectName(QStringLiteral("ShortTermEquity"));
+  LongChart->setObjectName(QStringLiteral("LongTermEquity"));
+  Charts->addWidget(ShortChart);
+  Charts->addWidget(LongChart);
+  Layout->addLayout(Charts, 1);
+
+  auto* Buttons = new QHBoxLayout;
+  auto* Export = new QPushButton(QStringLiteral("Export CSV..."), this);
+  Export->setObjectName(QStringLiteral("ExportCsv"));
+  auto* Close = new QPushButton(QStringLiteral("Close"), this);
+  Close->setObjectName(QStringLiteral("Close"));
+  Buttons->addWidget(Export);
+  Buttons->addStretch(1);
+  Buttons->addWidget(Close);
+  Layout->addLayout(Buttons);
+  connect(Export, &QPushButton::clicked, this, [this] { RunCommand([this] { ExportCsv(); }); });
+  connect(Close, &QPushButton::clicked, this, &QWidget::close);
+  resize(980, 720);
+}
+
+void TBacktestWindow::ExportCsv() {
+  if (!Services().ExecuteSaveDialog(FSaveDialog)) return;
+  WriteBacktestCsv(FResult, FSaveDialog.FileName);
+}
+
+}  // namespace qv
