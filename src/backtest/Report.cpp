@@ -119,7 +119,11 @@ std::string SummaryText(const TBacktestResult& R) {
   return Text;
 }
 
-std::string BacktestCsv(const TBacktestResult& R) {
+namespace {
+
+// The CSV in pieces of about 64 KB.
+void ProduceCsv(const TBacktestResult& R, const TTextSink& Write) {
+  constexpr std::size_t Piece = 1 << 16;
   std::string Text = "bar,close";
   for (const char* Series : {"short", "long"})
     for (const char* Column : {"signal", "buy", "sell", "predicted", "stop_loss", "take_profit", "trainings_buy",
@@ -131,16 +135,28 @@ std::string BacktestCsv(const TBacktestResult& R) {
     }
   Text += "\r\n";
   for (const TBacktestBar& B : R.Bars) {
-    std::string Line = Count(B.Bar) + ',' + FloatToStrExact(B.Close);
-    AppendSeries(Line, B.Short, B.ShortHit, B.ShortTrade, R.Settings.Decimals);
-    AppendSeries(Line, B.Long, B.LongHit, B.LongTrade, R.Settings.Decimals);
-    Text += Line + "\r\n";
+    Text += Count(B.Bar) + ',' + FloatToStrExact(B.Close);
+    AppendSeries(Text, B.Short, B.ShortHit, B.ShortTrade, R.Settings.Decimals);
+    AppendSeries(Text, B.Long, B.LongHit, B.LongTrade, R.Settings.Decimals);
+    Text += "\r\n";
+    if (Text.size() >= Piece) {
+      Write(Text);
+      Text.clear();
+    }
   }
+  Write(Text);
+}
+
+}  // namespace
+
+std::string BacktestCsv(const TBacktestResult& R) {
+  std::string Text;
+  ProduceCsv(R, [&Text](std::string_view Piece) { Text += Piece; });
   return Text;
 }
 
 void WriteBacktestCsv(const TBacktestResult& Result, const std::string& FileName) {
-  WriteTextFileWhole(FileName, BacktestCsv(Result));
+  WriteTextFileWhole(FileName, [&Result](const TTextSink& Write) { ProduceCsv(Result, Write); });
 }
 
 }  // namespace qv

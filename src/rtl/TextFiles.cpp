@@ -261,6 +261,10 @@ bool SameFile(const std::string& A, const std::string& B) {
 }
 
 void WriteTextFileWhole(const std::string& FileName, std::string_view Contents) {
+  WriteTextFileWhole(FileName, [Contents](const TTextSink& Write) { Write(Contents); });
+}
+
+void WriteTextFileWhole(const std::string& FileName, const std::function<void(const TTextSink&)>& Produce) {
   // A new file beside the old one, renamed over it once written whole and on disk: the file
   // holds its old content or all of the new, never a part.
   const std::size_t Slash = FileName.rfind('/');
@@ -268,7 +272,16 @@ void WriteTextFileWhole(const std::string& FileName, std::string_view Contents) 
   Sibling += ".quorvane-XXXXXX";
   const int Handle = ::mkostemp(Sibling.data(), O_CLOEXEC);
   if (Handle < 0) throw EFCreateError(FormatMessage(SFCreateError, {FileName, SystemErrorText(errno)}));
-  int Error = WriteFileBytes(Handle, Contents);
+  int Error = 0;
+  try {
+    Produce([&](std::string_view Piece) {
+      if (Error == 0) Error = WriteFileBytes(Handle, Piece);
+    });
+  } catch (...) {
+    ::close(Handle);
+    ::unlink(Sibling.c_str());
+    throw;
+  }
   // Readable by others as a file the user saves normally is (mkostemp made it owner-only).
   const mode_t Mask = ::umask(0);
   ::umask(Mask);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -100,6 +101,12 @@ bool SameFile(const std::string& A, const std::string& B);
 /// holds all of it, or, when the write fails (EFCreateError "Cannot create file "%s". %s"),
 /// its old content.
 void WriteTextFileWhole(const std::string& FileName, std::string_view Contents);
+/// Takes each piece of a text, in order.
+using TTextSink = std::function<void(std::string_view Piece)>;
+/// As above, with the content made piece by piece: Produce hands every piece to the sink it
+/// is given, so that only one piece is held at a time. An error Produce raises leaves the old
+/// content too, and goes on to the caller.
+void WriteTextFileWhole(const std::string& FileName, const std::function<void(const TTextSink&)>& Produce);
 /// Removes a file; returns false when it could not be removed (missing, a folder, refused).
 bool DeleteFile(const std::string& FileName);
 

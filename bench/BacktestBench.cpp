@@ -1,0 +1,186 @@
+// The walk-forward backtest: one run of 1 000 bars (both series, one training per signal,
+// every long-term series of 50 prices) on the batch teacher, beside what the same bars cost
+// when `quorvane-cli signals` is run once per bar on the history up to that bar, in the same
+// benchmark; and the peak memory of a 100 000-line export read whole, scored at every bar and
+// written as CSV, with a taught stretch of it.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "backtest/Backtest.h"
+#include "backtest/History.h"
+#include "backtest/Report.h"
+#include "rtl/TextFiles.h"
+
+extern char** environ;
+
+using namespace qv;
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// The lines of a classic Metatrader export: date,time,open,high,low,close,volume; a fixed
+// walk, so every run tests the same prices.
+std::vector<std::string> ExportLines(int Lines) {
+  std::vector<std::string> Out;
+  Out.reserve(static_cast<std::size_t>(Lines));
+  unsigned State = 20240305u;
+  double Close = 1.08512;
+  char Line[96];
+  for (int i = 0; i < Lines; ++i) {
+    State = State * 1664525u + 1013904223u;
+    const double Open = Close;
+    Close = Open + (static_cast<double>(State >> 8) / 16777216.0 - 0.5) * 0.0016;
+    const double High = (Open > Close ? Open : Close) + static_cast<double>(State & 0xFF) * 0.000004;
+    const double Low = (Open < Close ? Open : Close) - static_cast<double>((State >> 4) & 0xFF) * 0.000004;
+    const int Minutes = i * 15;
+    const int Day = Minutes / 1440;
+    std::snprintf(Line, sizeof Line, "2024.%02d.%02d,%02d:%02d,%.5f,%.5f,%.5f,%.5f,%u", 1 + Day / 28 % 12,
+                  1 + Day % 28, Minutes / 60 % 24, Minutes % 60, Open, High, Low, Close, 150 + (State >> 20) % 900);
+    Out.emplace_back(Line);
+  }
+  return Out;
+}
+
+// The first Count lines as an export file.
+std::string WriteExport(const std::vector<std::string>& Lines, std::size_t Count, const std::string& Path) {
+  std::string Text;
+  for (std::size_t i = 0; i < Count; ++i) Text += Lines[i] + "\r\n";
+  WriteTextFileWhole(Path, Text);
+  return Path;
+}
+
+// A folder of the benchmark's own, removed at the end.
+struct TFolder {
+  std::filesystem::path Path;
+  TFolder() {
+    char Template[] = "/tmp/quorvane-bench-backtest-XXXXXX";
+    Path = mkdtemp(Template);
+  }
+  ~TFolder() { std::filesystem::remove_all(Path); }
+};
+
+// Runs a program to its end with its output thrown away; true when it exited with 0.
+bool RunProgram(std::vector<std::string> Arguments) {
+  std::vector<char*> Argv;
+  for (std::string& A : Arguments) Argv.push_back(A.data());
+  Argv.push_back(nullptr);
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&Actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t Child = 0;
+  const int Error = posix_spawn(&Child, Argv[0], &Actions, nullptr, Argv.data(), environ);
+  posix_spawn_file_actions_destroy(&Actions);
+  if (Error != 0) return false;
+  int Status = 0;
+  waitpid(Child, &Status, 0);
+  return WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+}
+
+double PeakMegabytes() {
+  rusage Usage{};
+  ::getrusage(RUSAGE_SELF, &Usage);
+  return static_cast<double>(Usage.ru_maxrss) / 1024.0;
+}
+
+// Runs first, while the process is still small: its peak is the peak of this work.
+void BM_BacktestMemory(benchmark::State& State) {
+  const int Lines = static_cast<int>(State.range(0));
+  const TFolder Folder;
+  const std::string Export = (Folder.Path / "history.csv").string();
+  WriteExport(ExportLines(Lines), static_cast<std::size_t>(Lines), Export);
+  std::size_t Rows = 0;
+  for (auto _ : State) {
+    const THistory History = LoadHistory(Export).History;
+    // Every bar scored, with signals set (teaching all 100 000 would take an hour)...
+    TBacktestSettings Settings;
+    Settings.Seed = 1;
+    const TBacktestSettings Range = ResolveRange(Settings, Lines);
+    std::vector<TBarSignal> Short, Long;
+    Short.reserve(static_cast<std::size_t>(Range.To - Range.From + 1));
+    Long.reserve(Short.capacity());
+    for (int Bar = Range.From; Bar <= Range.To; ++Bar) {
+      TBarSignal Signal;
+      Signal.Kind = Bar % 3;
+      const double Close = History.Bars[static_cast<std::size_t>(Bar) - 1].Close;
+      Signal.StopLoss = Signal.Kind == SignalKind::Buy ? Close - 0.003 : Close + 0.003;
+      Signal.TakeProfit = Signal.Kind == SignalKind::Buy ? Close + 0.003 : Close - 0.003;
+      Short.push_back(Signal);
+      Long.push_back(Signal);
+    }
+    const TBacktestResult Whole = ScoreBacktest(History, Range, Short, Long);
+    Short = {};
+    Long = {};
+    WriteBacktestCsv(Whole, (Folder.Path / "bars.csv").string());
+    Rows = Whole.Bars.size();
+    // ...and the last 256 bars taught, as the command line runs them.
+    Settings.From = Lines - 256;
+    const std::optional<TBacktestResult> Taught = TBacktest().Run(History, Settings);
+    benchmark::DoNotOptimize(Taught);
+  }
+  State.counters["bars_scored"] = static_cast<double>(Rows);
+  State.counters["peak_rss_MB"] = PeakMegabytes();
+}
+BENCHMARK(BM_BacktestMemory)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A backtest of Bars bars and, on the same history, `quorvane-cli signals` once per bar for
+// a sample of them: the time of each per bar, and how many times faster the backtest is.
+void BM_BacktestAgainstSignals(benchmark::State& State) {
+  const int Bars = static_cast<int>(State.range(0));
+  constexpr int Sampled = 12;  // bars given to quorvane-cli signals, spread over the range
+  constexpr int First = LongTermLength;  // from here every long-term series has 50 prices
+  const std::vector<std::string> Lines = ExportLines(First + Bars);
+  const TFolder Folder;
+  const std::string Export = WriteExport(Lines, Lines.size(), (Folder.Path / "history.csv").string());
+  // quorvane-cli keeps its options in a file of the benchmark's own.
+  setenv("QUORVANE_OPTIONS", (Folder.Path / "SYS").c_str(), 1);
+  const THistory History = LoadHistory(Export).History;
+  TBacktestSettings Settings;
+  Settings.StopLoss = 30;
+  Settings.TakeProfit = 30;
+  Settings.Seed = 7;
+  Settings.From = First;
+  Settings.To = First + Bars - 1;
+
+  double Backtest = 0, Signals = 0;
+  for (auto _ : State) {
+    const auto Start = TClock::now();
+    const std::optional<TBacktestResult> Result = TBacktest().Run(History, Settings);
+    Backtest = std::chrono::duration<double>(TClock::now() - Start).count();
+    if (!Result || static_cast<int>(Result->Bars.size()) != Bars) State.SkipWithError("the backtest did not run");
+    State.SetIterationTime(Backtest);
+
+    Signals = 0;
+    for (int k = 0; k < Sampled; ++k) {
+      const int Bar = First + k * (Bars - 1) / (Sampled - 1);
+      const std::string Upto = WriteExport(Lines, static_cast<std::size_t>(Bar), (Folder.Path / "upto.csv").string());
+      const auto From = TClock::now();
+      if (!RunProgram({QUORVANE_CLI, "signals", "--file", Upto, "--stop-loss", "30", "--take-profit", "30", "--seed",
+                       std::to_string(BarSeed(7, Bar, 0)), "--json"}))
+        State.SkipWithError("quorvane-cli signals failed");
+      Signals += std::chrono::duration<double>(TClock::now() - From).count();
+    }
+  }
+  const double BacktestPerBar = Backtest / Bars, SignalsPerBar = Signals / Sampled;
+  State.counters["backtest_s"] = Backtest;
+  State.counters["backtest_ms_per_bar"] = 1000 * BacktestPerBar;
+  State.counters["signals_ms_per_bar"] = 1000 * SignalsPerBar;
+  State.counters["speedup"] = SignalsPerBar / BacktestPerBar;
+}
+BENCHMARK(BM_BacktestAgainstSignals)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
