@@ -339,3 +339,35 @@ TEST_F(TextFilesTest, DeleteFileReportsWhetherAFileWentAway) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// A whole file, written in one piece or many, replaces the old content all at once; a failed
+// write, or a producer that raises, leaves the old content and nothing beside it.
+TEST_F(TextFilesTest, WholeFileWritesReplaceTheOldContentOrLeaveIt) {
+  const std::string Path = PathOf("out.csv");
+  WriteTextFileWhole(Path, "first\r\n");
+  EXPECT_EQ(ReadBytes(Path), "first\r\n");
+  WriteTextFileWhole(Path, [](const TTextSink& Write) {
+    for (const char* Piece : {"a,", "b", "\r\n"}) Write(Piece);
+  });
+  EXPECT_EQ(ReadBytes(Path), "a,b\r\n");
+  EXPECT_THROW(WriteTextFileWhole(Path, [](const TTextSink& Write) {
+                 Write("half");
+                 throw Exception("stopped");
+               }),
+               Exception);
+  EXPECT_EQ(ReadBytes(Path), "a,b\r\n");
+  const std::string Missing = PathOf("gone/out.csv");
+  try {
+    WriteTextFileWhole(Missing, "x");
+    FAIL() << "no error";
+  } catch (const EFCreateError& E) {
+    EXPECT_EQ(E.Message(), "Cannot create file \"" + Missing + "\". No such file or directory");
+  }
+  EXPECT_EQ(Entries(), std::vector<std::string>{"out.csv"});
+}
+
+}  // namespace
+}  // namespace qv
