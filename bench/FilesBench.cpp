@@ -1,7 +1,8 @@
 // Reading files: a classic Metatrader CSV export of 25 000 and of 100 000 fifteen-minute bars
 // (about 1.3 and 5.2 MB) with bytes per second, a large export of 4 million bars (about 216 MB)
-// with the memory its reading takes at its peak beside the file's size, and a network settings
-// file of a 120-120 network. Every file is written once into the temporary folder.
+// with the memory its reading takes at its peak beside the file's size, a network settings
+// file of a 120-120 network, and a signal data file of 10 MB read and saved again. Every file
+// is written once into the temporary folder.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "data/NeuralNetExtended.h"
+#include "files/SignalFile.h"
 #include "files/PriceExports.h"
 #include "rtl/Classes.h"
 #include "rtl/TextFiles.h"
@@ -143,6 +145,33 @@ void BM_ReadNetworkSettings(benchmark::State& State) {
   State.counters["file_kB"] = static_cast<double>(Text.size()) / 1024.0;
 }
 BENCHMARK(BM_ReadNetworkSettings)->Unit(benchmark::kMillisecond);
+
+// A signal data file of 10 MB: the keys of a saved window, then 200 000 keys of someone else's.
+std::string LargeSignalFile() {
+  std::string Text = "[Main]\r\n";
+  for (int i = 1; i <= 10; ++i) Text += "Val_1_" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "=1.08" + std::to_string(40 + i) + "\r\n";
+  for (int i = 0; i <= 50; ++i) Text += "SumSignal_2" + std::to_string(i) + "=1.08" + std::to_string(40 + i) + "\r\n";
+  Text += "TimeFrame=3\r\nNotCalculated=0\r\n";
+  for (int i = 0; Text.size() < 10 * 1024 * 1024; ++i) Text += "Extra" + std::to_string(i) + "=" + std::string(40, 'x') + "\r\n";
+  return Text;
+}
+
+void BM_ReadLargeSignalFile(benchmark::State& State) {
+  const TTemporaryFile File = WriteTextFileExclusive(LargeSignalFile(), "quorvane-bench-", ".SAV");
+  for (auto _ : State) {
+    const TSignalRecord Record = ReadSignalFile(File.Path());
+    if (Record.TimeFrame != 3) State.SkipWithError("the keys were not read");
+  }
+}
+BENCHMARK(BM_ReadLargeSignalFile)->Unit(benchmark::kMillisecond);
+
+void BM_SaveIntoLargeSignalFile(benchmark::State& State) {
+  const std::string Text = LargeSignalFile();
+  const TTemporaryFile File = WriteTextFileExclusive(Text, "quorvane-bench-", ".SAV");
+  const TSignalRecord Record = ReadSignalFile(File.Path());
+  for (auto _ : State) WriteSignalFile(File.Path(), Record);
+}
+BENCHMARK(BM_SaveIntoLargeSignalFile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,4 +1,5 @@
-// Shared by the fuzz targets: a private folder for the input written to disk, removed at exit.
+// Shared by the fuzz targets: a private folder for the input written to disk, removed at exit,
+// and application services that answer from the input instead of asking anybody.
 #pragma once
 
 #include <fcntl.h>
@@ -8,9 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "rtl/AppServices.h"
 #include "rtl/TextFiles.h"
 
 namespace qv::fuzz {
@@ -30,8 +34,8 @@ public:
     FPath += '/';
   }
   ~TWorkFolder() {
-    for (const char* Name : {"input.csv", "input.xml", "input.txt", "input.ini"}) ::unlink((FPath + Name).c_str());
-    ::rmdir(FPath.c_str());
+    std::error_code Error;
+    std::filesystem::remove_all(FPath, Error);
   }
   const std::string& Path() const { return FPath; }  // with a trailing separator
 
@@ -39,15 +43,51 @@ private:
   std::string FPath;
 };
 
-/// Writes the fuzzer's bytes to the file Name of the work folder and returns its path.
-inline std::string WriteInput(const char* Name, const std::uint8_t* Data, std::size_t Size) {
+/// The work folder of this process.
+inline const std::string& WorkFolder() {
   static const TWorkFolder Folder;
-  const std::string Path = Folder.Path() + Name;
+  return Folder.Path();
+}
+
+/// Writes bytes to the file Name of the work folder and returns its path.
+inline std::string WriteFile(const std::string& Name, std::string_view Bytes) {
+  const std::string Path = WorkFolder() + Name;
   const int Handle = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (Handle < 0) Fail("cannot create the input file");
-  if (WriteFileBytes(Handle, std::string_view(reinterpret_cast<const char*>(Data), Size)) != 0) Fail("cannot write the input file");
+  if (WriteFileBytes(Handle, Bytes) != 0) Fail("cannot write the input file");
   ::close(Handle);
   return Path;
 }
+
+/// Writes the fuzzer's bytes to the file Name of the work folder and returns its path.
+inline std::string WriteInput(const char* Name, const std::uint8_t* Data, std::size_t Size) {
+  return WriteFile(Name, std::string_view(reinterpret_cast<const char*>(Data), Size));
+}
+
+/// Services that show nothing: questions get Answer, the open dialog gives OpenFile once, the
+/// save dialog gives SaveFile once.
+class TFuzzServices : public TApplicationServices {
+public:
+  TModalResult MessageBox(std::string_view, std::string_view, TMsgDlgType, TMsgDlgButtons Buttons) override {
+    return Buttons == TMsgDlgButtons::YesNo ? Answer : TModalResult::OK;
+  }
+  void ShowException(std::string_view) override {}
+  bool ExecuteOpenDialog(TFileDialog& Dialog) override { return Take(OpenFile, Dialog); }
+  bool ExecuteSaveDialog(TFileDialog& Dialog) override { return Take(SaveFile, Dialog); }
+  void ProcessMessages() override {}
+  void ShellOpen(std::string_view) override {}
+
+  TModalResult Answer = TModalResult::No;
+  std::optional<std::string> OpenFile;
+  std::optional<std::string> SaveFile;
+
+private:
+  static bool Take(std::optional<std::string>& File, TFileDialog& Dialog) {
+    if (!File) return false;
+    Dialog.FileName = *File;
+    File.reset();
+    return true;
+  }
+};
 
 }  // namespace qv::fuzz

@@ -184,6 +184,100 @@ std::string ChangeValue(const std::string& Text, std::string_view Section, std::
   return Result;
 }
 
+using TKeyValues = std::vector<std::pair<std::string, std::string>>;
+
+// True when every key and the section's name read back as themselves from the lines a write
+// makes: no "=" in a key, no key that would read as a section header, no "]" in the name.
+bool PlainNames(std::string_view Section, const TKeyValues& Values) {
+  if (Section.find(']') != std::string_view::npos) return false;
+  return std::none_of(Values.begin(), Values.end(), [](const auto& Entry) {
+    return Entry.first.find('=') != std::string::npos || (!Entry.first.empty() && Entry.first.front() == '[');
+  });
+}
+
+// The content with each key of Values set in Section, exactly as ChangeValue of each in
+// order would leave it, with one pass over the text instead of one per key.
+std::string ChangeValues(const std::string& Text, std::string_view Section, const TKeyValues& Values) {
+  if (!PlainNames(Section, Values)) {
+    std::string Result = Text;
+    for (const auto& [Key, Value] : Values) Result = ChangeValue(Result, Section, Key, Value);
+    return Result;
+  }
+  const std::size_t Start = ContentStart(Text);
+  const std::vector<TLine> Lines = ScanLines(Text, Start);
+  // The key lines of the first section of that name, in order: the first of a key counts.
+  struct TKeyLine {
+    std::string_view Key;
+    std::size_t ValueBegin, End;  // the value's place: what a write replaces
+    const std::string* Value;     // the new value, if any
+  };
+  std::vector<TKeyLine> Keys;
+  bool SectionFound = false;
+  std::size_t Insert = Text.size();  // where new keys go: after the section's last key line
+  bool NeedsBreak = false;           // that line is the file's last and has no line end
+  for (const TLine& L : Lines) {
+    const std::string_view Line = std::string_view(Text).substr(L.Begin, L.End - L.Begin);
+    std::string_view Name;
+    if (IsSectionHeader(Line, Name)) {
+      if (SectionFound) break;
+      if (!SameText(Name, Section)) continue;
+      SectionFound = true;
+    } else {
+      const std::size_t Equals = Line.find('=');
+      if (!SectionFound || Equals == std::string_view::npos) continue;
+      const std::string_view Rest = Line.substr(Equals + 1);
+      const std::string_view Value = TrimView(Rest);
+      const std::size_t Offset = Value.empty() ? Rest.size() : static_cast<std::size_t>(Value.data() - Rest.data());
+      Keys.push_back({TrimView(Line.substr(0, Equals)), L.Begin + Equals + 1 + Offset, L.End, nullptr});
+    }
+    Insert = L.Next;
+    NeedsBreak = L.Next == L.End;
+  }
+  std::vector<std::pair<std::string_view, const std::string*>> Added;  // keys the section lacks, in order
+  for (const auto& Entry : Values) {
+    const std::string_view Key = Entry.first;
+    const auto Line = std::find_if(Keys.begin(), Keys.end(), [Key](const TKeyLine& K) { return SameText(K.Key, Key); });
+    if (Line != Keys.end()) {
+      Line->Value = &Entry.second;
+      continue;
+    }
+    const auto New = std::find_if(Added.begin(), Added.end(), [Key](const auto& A) { return SameText(A.first, Key); });
+    if (New != Added.end())
+      New->second = &Entry.second;
+    else
+      Added.emplace_back(Key, &Entry.second);
+  }
+  std::string Result;
+  Result.reserve(Text.size() + 64 * Values.size());
+  std::size_t Copied = 0;
+  for (const TKeyLine& K : Keys) {
+    if (K.Value == nullptr) continue;
+    Result.append(Text, Copied, K.ValueBegin - Copied);
+    Result += *K.Value;
+    Copied = K.End;
+  }
+  Result.append(Text, Copied, Insert - Copied);
+  if (!Added.empty()) {
+    if (!SectionFound) {
+      if (Result.size() > Start && Result.back() != '\n' && Result.back() != '\r') Result += LineBreak;
+      Result += '[';
+      Result += Section;
+      Result += ']';
+      Result += LineBreak;
+    } else if (NeedsBreak) {
+      Result += LineBreak;
+    }
+    for (const auto& [Key, Value] : Added) {
+      Result += Key;
+      Result += '=';
+      Result += *Value;
+      Result += LineBreak;
+    }
+  }
+  Result.append(Text, Insert, std::string::npos);
+  return Result;
+}
+
 // True when the mode gives nobody the right to write. Such a file or folder counts as
 // read-only even for the superuser, who passes every access() check: it is how a user marks
 // a file read-only here, and the program must not overwrite it behind their back.
@@ -529,14 +623,10 @@ void TIniFile::WriteValues(std::string_view Section,
                            const std::vector<std::pair<std::string, std::string>>& Values) {
   if (Values.empty()) return;
   const std::string Name = OneLine(TrimView(Section));
-  std::vector<std::pair<std::string, std::string>> Lines;
+  TKeyValues Lines;
   Lines.reserve(Values.size());
   for (const auto& [Ident, Value] : Values) Lines.emplace_back(OneLine(TrimView(Ident)), OneLine(Value));
-  ReplaceContents(FFileName, [&](const std::string& Old) {
-    std::string Text = Old;
-    for (const auto& [Key, Value] : Lines) Text = ChangeValue(Text, Name, Key, Value);
-    return Text;
-  });
+  ReplaceContents(FFileName, [&](const std::string& Old) { return ChangeValues(Old, Name, Lines); });
 }
 
 void TIniFile::WriteInteger(std::string_view Section, std::string_view Ident, int Value) {

@@ -521,6 +521,9 @@ TEST_F(IniFilesTest, BatchWriteEqualsTheSequenceOfSingleWrites) {
       {"section added at the end", "[Other]\nA=1", "Main", {{"A", "2"}, {"B", "3"}}},
       {"same key twice, the last value stays", "[Main]\r\nA=1\r\n", "main", {{"A", "2"}, {"B", "x"}, {" A ", "3"}}},
       {"line breaks and blanks", "\xEF\xBB\xBF[ Main ]\nK = v \n", " Main ", {{"K", "a\r\nb"}, {"L", " padded "}}},
+      {"section ends without a line end", "[Main]\nA=1\n[Other]\nB=2", "Other", {{"C", "3"}, {"b", "4"}, {"D", "5"}}},
+      {"keys that read as something else", "[Main]\nA=1\n", "Main", {{"a=b", "1"}, {"[Other", "2"}, {"a=b", "3"}, {"C", "4"}}},
+      {"a name that reads as another", "[Ma]in]\nA=1\n", "Ma]in", {{"A", "2"}, {"B", "3"}}},
   };
   for (const Case& Row : Cases) {
     SCOPED_TRACE(Row.Name);
