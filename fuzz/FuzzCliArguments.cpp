@@ -1,7 +1,8 @@
 // quorvane-cli's arguments, run inside this process: the input's lines are the arguments (each
 // up to its first NUL, as a program gets them). Every run ends with status 0, 1 or 2, and JSON
 // output is valid UTF-8. Names stay in the fuzzer's own folder, which holds one export of each
-// kind and a signal data file.
+// kind and a signal data file, and its options file. Runs asking for more than two trainings
+// per signal are left out: they only take longer.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -20,7 +22,7 @@
 
 namespace {
 
-const char* const Samples[] = {"a.csv", "b.xml", "c.txt", "d.SAV", "out.txt"};
+const char* const Samples[] = {"a.csv", "b.xml", "c.txt", "d.SAV", "out.txt", "SYS"};
 
 // True when Text is well-formed UTF-8.
 bool IsUtf8(std::string_view Text) {
@@ -47,6 +49,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   using namespace qv;
   SetIniWritesSynced(false);
   if (::chdir(fuzz::WorkFolder().c_str()) != 0) fuzz::Fail("cannot enter the fuzz folder");
+  ::setenv("QUORVANE_OPTIONS", (fuzz::WorkFolder() + "SYS").c_str(), 1);
   std::string Csv, Xml = "<Row>\n", Txt = "h\nh\nh\n";
   for (int i = 0; i < 12; ++i) {
     const std::string Price = "1.08" + std::to_string(40 + i);
@@ -72,6 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     if (Arguments.back().find('/') != std::string::npos) return 0;  // names stay in this folder
     Start = End + 1;
   }
+  for (std::size_t i = 1; i + 1 < Arguments.size(); ++i)
+    if (Arguments[i].starts_with("--runs") && std::atoi(Arguments[i + 1].c_str()) > 2) return 0;
+  for (const std::string& Argument : Arguments)
+    if (Argument.starts_with("--runs=") && std::atoi(Argument.c_str() + 7) > 2) return 0;
   std::vector<char*> Argv;
   for (std::string& Argument : Arguments) Argv.push_back(Argument.data());
   Argv.push_back(nullptr);

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
 
   fuzz::TFuzzServices Script;
   const TServicesGuard Guard(Script);
-  TfrmNeuralNetExtend Form(nullptr, fuzz::WorkFolder());
+  TfrmNeuralNetExtend Form(nullptr, fuzz::WorkFolder() + "SYS");
   Form.DecimalComboBox.SetItemIndex(Decimals - 1);
   Script.OpenFile = Path;
   try {

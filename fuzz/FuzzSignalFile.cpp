@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
 
   fuzz::TFuzzServices Script;
   const TServicesGuard Guard(Script);
-  TfrmNeuralNetExtend Form(nullptr, fuzz::WorkFolder());
+  TfrmNeuralNetExtend Form(nullptr, fuzz::WorkFolder() + "SYS");
   Script.OpenFile = Path;
   Form.LoadButtonClick();
   for (int i = 0; i < 10; ++i)
