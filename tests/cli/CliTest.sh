@@ -69,9 +69,9 @@ check "backtest of a missing file" 1 'File not found' -- "$CLI" backtest "$WORK/
 check "backtest horizon" 2 'horizon takes a whole number of bars' -- "$CLI" backtest x.csv --horizon 0
 check "backtest needs a file" 2 'backtest takes one file' -- "$CLI" backtest
 check "runs beyond the limit" 2 'runs takes 1 to 100 trainings' -- "$CLI" signals --runs 0
-check "csv" 0 '^series,signal,buy,sell,probability,predicted,stopLoss,takeProfit,noData
-short,Buy,[0-9.]+,[0-9.]+,Buy [0-9.]+% Sell [0-9.]+%,1\.3[0-9]{3},1\.3360,1\.3420,false
-long,,,,,,,,true$' -- "$CLI" signals --short "$RISING" --stop-loss 30 --take-profit 30 --decimals 4 --csv --seed 3
+# The CSV table whole, its lines joined by "|": a header, then one row per series.
+check "csv" 0 '^series,signal,buy,sell,probability,predicted,stopLoss,takeProfit,noData,consensus\|short,Buy,[0-9.]+,[0-9.]+,Buy [0-9.]+% Sell [0-9.]+%,1\.3[0-9]{3},1\.3360,1\.3420,false,\|long,,,,,,,,true,\|$' -- bash -c "'$CLI' signals --short '$RISING' --stop-loss 30 --take-profit 30 --decimals 4 --csv --seed 3 | tr '\n' '|'"
+check "csv of an import" 0 '^list,position,text\|(prices,[0-9]+,1\.[0-9]+\|){60}(fields,[0-9]+, ?1\.[0-9]+\|){10}$' -- bash -c "'$CLI' import '$EXAMPLES/EURUSD-M15.csv' --csv | tr '\n' '|'"
 check "version" 0 '^quorvane-cli [0-9]+\.[0-9]+' -- "$CLI" --version
 check "help names every command" 0 'import.*' -- bash -c "'$CLI' --help | grep -q '^signals' && '$CLI' --help | grep -q -- '--take-profit' && '$CLI' --help"
 
