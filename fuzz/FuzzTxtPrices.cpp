@@ -1,4 +1,5 @@
-// TXT price exports: whatever the file holds, the reader appends prices or raises its own error.
+// TXT price exports: whatever the file holds, the reader appends prices or raises its own error,
+// and the history reader takes the same prices.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,10 +13,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   using namespace qv;
   const std::string Path = fuzz::WriteInput("input.txt", Data, Size);
   TStringList Prices;
+  bool Read = true;
   try {
     ReadTxtPrices(Path, Prices);
   } catch (const Exception&) {
-    // a broken export is refused with the reader's own error
+    Read = false;  // a broken export is refused with the reader's own error
+  }
+  // The whole history of a backtest holds a bar for every price the Load command reads, with
+  // a high and a low for all of them or for none.
+  try {
+    const TPriceHistory History = ReadPriceHistory(Path);
+    if (!Read || History.Close.size() != static_cast<std::size_t>(Prices.Count()))
+      fuzz::Fail("a history of other bars than the prices");
+    if (History.HasRange() && (History.High.size() != History.Close.size() || History.Low.size() != History.Close.size()))
+      fuzz::Fail("a range for some bars only");
+  } catch (const Exception&) {
   }
   // A price of a text export is one field: never empty, never holding a separator or line end.
   for (const std::string& Price : Prices.Items())
