@@ -89,6 +89,15 @@ bool RunProgram(std::vector<std::string> Arguments) {
   return WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
 }
 
+// Processor seconds used so far by this process (Who RUSAGE_SELF) or by its finished children
+// (RUSAGE_CHILDREN), over all their threads: the work done, whatever else the machine runs.
+double ProcessorSeconds(int Who) {
+  rusage Usage{};
+  ::getrusage(Who, &Usage);
+  const auto Seconds = [](const timeval& T) { return static_cast<double>(T.tv_sec) + static_cast<double>(T.tv_usec) / 1e6; };
+  return Seconds(Usage.ru_utime) + Seconds(Usage.ru_stime);
+}
+
 double PeakMegabytes() {
   rusage Usage{};
   ::getrusage(RUSAGE_SELF, &Usage);
@@ -136,7 +145,9 @@ void BM_BacktestMemory(benchmark::State& State) {
 BENCHMARK(BM_BacktestMemory)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond);
 
 // A backtest of Bars bars and, on the same history, `quorvane-cli signals` once per bar for
-// a sample of them: the time of each per bar, and how many times faster the backtest is.
+// a sample of them: the time of each per bar, and how many times faster the backtest is; and
+// the processor time of each, which does not depend on what else the machine runs (the wall
+// times do: with two cores the backtest needs both).
 void BM_BacktestAgainstSignals(benchmark::State& State) {
   const int Bars = static_cast<int>(State.range(0));
   constexpr int Sampled = 12;  // bars given to quorvane-cli signals, spread over the range
@@ -154,15 +165,18 @@ void BM_BacktestAgainstSignals(benchmark::State& State) {
   Settings.From = First;
   Settings.To = First + Bars - 1;
 
-  double Backtest = 0, Signals = 0;
+  double Backtest = 0, Signals = 0, BacktestWork = 0, SignalsWork = 0;
   for (auto _ : State) {
     const auto Start = TClock::now();
+    const double WorkBefore = ProcessorSeconds(RUSAGE_SELF);
     const std::optional<TBacktestResult> Result = TBacktest().Run(History, Settings);
     Backtest = std::chrono::duration<double>(TClock::now() - Start).count();
+    BacktestWork = ProcessorSeconds(RUSAGE_SELF) - WorkBefore;
     if (!Result || static_cast<int>(Result->Bars.size()) != Bars) State.SkipWithError("the backtest did not run");
     State.SetIterationTime(Backtest);
 
     Signals = 0;
+    const double ChildrenBefore = ProcessorSeconds(RUSAGE_CHILDREN);
     for (int k = 0; k < Sampled; ++k) {
       const int Bar = First + k * (Bars - 1) / (Sampled - 1);
       const std::string Upto = WriteExport(Lines, static_cast<std::size_t>(Bar), (Folder.Path / "upto.csv").string());
@@ -172,12 +186,17 @@ void BM_BacktestAgainstSignals(benchmark::State& State) {
         State.SkipWithError("quorvane-cli signals failed");
       Signals += std::chrono::duration<double>(TClock::now() - From).count();
     }
+    SignalsWork = ProcessorSeconds(RUSAGE_CHILDREN) - ChildrenBefore;
   }
   const double BacktestPerBar = Backtest / Bars, SignalsPerBar = Signals / Sampled;
   State.counters["backtest_s"] = Backtest;
   State.counters["backtest_ms_per_bar"] = 1000 * BacktestPerBar;
   State.counters["signals_ms_per_bar"] = 1000 * SignalsPerBar;
   State.counters["speedup"] = SignalsPerBar / BacktestPerBar;
+  // The same in processor time: what each costs in work, however busy the machine is.
+  State.counters["backtest_cpu_s"] = BacktestWork;
+  State.counters["signals_cpu_ms_per_bar"] = 1000 * SignalsWork / Sampled;
+  State.counters["cpu_ratio"] = (SignalsWork / Sampled) / (BacktestWork / Bars);
 }
 BENCHMARK(BM_BacktestAgainstSignals)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
