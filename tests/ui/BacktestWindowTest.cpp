@@ -209,7 +209,8 @@ void BacktestWindowTest::cancelShowsNothing() {
   TBacktestRun* Run = StartBacktest(*FWindow);
   QVERIFY(Run);
   QSignalSpy Ended(Run, &TBacktestRun::ended);
-  QTRY_VERIFY_WITH_TIMEOUT(Run->Progress() > 0, kWait);
+  // The bar follows the teaching while the GUI thread goes on handling events.
+  QTRY_VERIFY_WITH_TIMEOUT(Run->findChild<QProgressBar*>(QStringLiteral("Progress"))->value() > 0, kWait);
   QTest::mouseClick(Run->findChild<QAbstractButton*>(QStringLiteral("Cancel")), Qt::LeftButton);
   QVERIFY(!Run->findChild<QAbstractButton*>(QStringLiteral("Cancel"))->isEnabled());
   QVERIFY(Ended.wait(kWait));
