@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -51,7 +52,7 @@ TfrmNeuralNetExtend::TfrmNeuralNetExtend(TComponent* AOwner, std::string Options
   NeuralNetExtended1 = std::make_unique<TNeuralNetExtended>(this);
   ComboBox1.SetItems({"Manual", "From File"});
   ComboBox1.SetItemIndex(0);
-  TimeFrameComboBox.SetItems({"5 Min", "15 Min", "30 Min", "1 Hour", "4 Hours", "1 Day", "1 Week"});
+  TimeFrameComboBox.SetItems(std::vector<std::string>(TimeFrameNames.begin(), TimeFrameNames.end()));
   TimeFrameComboBox.SetItemIndex(1);
   CurrencyComboBox.SetItems({"EUR/USD", "USD/CHF", "GBP/USD", "USD/JPY", "AUD/USD", "EUR/GBP", "EUR/CHF",
                              "EUR/JPY", "GBP/CHF", "GBP/JPY", "EUR/AUD", "USD/CAD", "NZD/USD", "GOLD"});
@@ -87,6 +88,53 @@ TfrmNeuralNetExtend::TfrmNeuralNetExtend(TComponent* AOwner, std::string Options
 
 TfrmNeuralNetExtend::~TfrmNeuralNetExtend() {
   for (auto* Net : {NeuralNetExtended.get(), NeuralNetExtended1.get()}) Net->OnEpochPassed = nullptr;
+}
+
+TControlState* TfrmNeuralNetExtend::FindControl(std::string_view Name) {
+  if (Name.starts_with("Edit")) {
+    int Number = 0;
+    const std::string_view Digits = Name.substr(4);
+    const auto [End, Error] = std::from_chars(Digits.data(), Digits.data() + Digits.size(), Number);
+    if (Error == std::errc() && End == Digits.data() + Digits.size() && Number >= 1 && Number <= 20)
+      return &Edit(Number);
+    return nullptr;
+  }
+  const std::pair<std::string_view, TControlState*> Named[] = {
+      {"ShortTermAddEdit", &ShortTermAddEdit},
+      {"LongTermAddEdit", &LongTermAddEdit},
+      {"StopLossEdit", &StopLossEdit},
+      {"TakeProfitEdit", &TakeProfitEdit},
+      {"ComboBox1", &ComboBox1},
+      {"TimeFrameComboBox", &TimeFrameComboBox},
+      {"CurrencyComboBox", &CurrencyComboBox},
+      {"MarketComboBox", &MarketComboBox},
+      {"DecimalComboBox", &DecimalComboBox},
+      {"Label1", &Label1},
+      {"Label2", &Label2},
+      {"ShortTermConsensusText", &ShortTermConsensusText},
+      {"LongTermConsensusText", &LongTermConsensusText},
+      {"PredictedPriceShortStaticText", &PredictedPriceShortStaticText},
+      {"StopLossShortStaticText", &StopLossShortStaticText},
+      {"TakeProfitShortStaticText", &TakeProfitShortStaticText},
+      {"PredictedPriceLongStaticText", &PredictedPriceLongStaticText},
+      {"StopLossLongStaticText", &StopLossLongStaticText},
+      {"TakeProfitLongStaticText", &TakeProfitLongStaticText},
+      {"Image4", &Image4},
+      {"Image5", &Image5},
+      {"Image7", &Image7},
+      {"Image8", &Image8},
+      {"Image20", &Image20},
+      {"Image21", &Image21},
+      {"Image30", &Image30},
+      {"Image31", &Image31},
+      {"PaintBox1", &PaintBox1},
+      {"PaintBox2", &PaintBox2},
+      {"ProgressBar1", &ProgressBar1},
+      {"CheckBox1", &CheckBox1},
+  };
+  for (const auto& [Known, Control] : Named)
+    if (Known == Name) return Control;
+  return nullptr;
 }
 
 void TfrmNeuralNetExtend::SetCaption(std::string Value) {

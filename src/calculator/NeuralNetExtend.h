@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "calculator/Controls.h"
@@ -70,6 +71,10 @@ public:
   /// has them; empty otherwise.
   std::vector<double> LoadedHigh, LoadedLow;
   TStringList DataMemo;                 // a learning file being composed
+
+  /// The control named Name ("Edit7", "StopLossEdit", "Image30"), as the window's view binds
+  /// its widgets by name; null for a name the model keeps no state for.
+  TControlState* FindControl(std::string_view Name);
 
   const std::string& Caption() const { return FCaption; }
   void SetCaption(std::string Value);

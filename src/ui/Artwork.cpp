@@ -10,6 +10,7 @@
 #include <QPen>
 #include <QPixmap>
 #include <QPolygonF>
+#include <QRect>
 #include <QRadialGradient>
 #include <QSize>
 #include <QString>
@@ -20,6 +21,9 @@
 #include <cstddef>
 #include <map>
 #include <utility>
+
+#include "calculator/NeuralNetExtend.h"
+#include "ui/WindowLayout.h"
 
 namespace qv {
 namespace {
@@ -47,18 +51,18 @@ const TPictureInfo& Info(TArtPicture Which) {
   return kPictureInfo[static_cast<std::size_t>(Which)];
 }
 
-constexpr int kBackgroundWidth = 1000;
-constexpr int kBackgroundHeight = 649;
-
 // ---------------------------------------------------------------------------------------------
 // Palette
 
 // The window colour; the background gradient runs around it.
-const QColor kWindowColor(110, 191, 255);
+const QColor kWindowColor = QColor::fromRgb(WindowColour);
 // Soft dark-blue shadow under white text, so it reads on the light blue.
 const QColor kTextShadow(0, 40, 104, 190);
 // The dark blue of the texts in the results group.
 const QColor kDarkBlueText(8, 42, 112);
+// The recesses the picture buttons sit in.
+const QColor kBlueSocket(22, 92, 186);
+const QColor kOrangeSocket(240, 140, 30);
 
 // Colours of one glossy shape.
 struct TGloss {
@@ -199,8 +203,8 @@ void PaintButton(QPainter& P, QSizeF Size, qreal Radius, const TGloss& Colors,
 }
 
 // The yellow badge: dark caption with a light rim, since white does not read on yellow.
-void PaintYellowBadge(QPainter& P, QSizeF Size, const QString& Caption) {
-  PaintGlossyBody(P, Size, 9.0, kYellowGloss);
+void PaintYellowBadge(QPainter& P, QSizeF Size, qreal Radius, const QString& Caption) {
+  PaintGlossyBody(P, Size, Radius, kYellowGloss);
   DrawCentred(P, QRectF(QPointF(0, 0), Size), Caption, ArtFont(16, true), QColor(92, 56, 0),
               kYellowGloss.Shadow);
 }
@@ -314,52 +318,70 @@ void PaintAppIcon(QPainter& P, QSizeF Size) {
   P.restore();
 }
 
+// The corner radius of a glossy picture, also of the socket it sits in.
+qreal CornerRadius(TArtPicture Which) {
+  switch (Which) {
+    case TArtPicture::Add:
+    case TArtPicture::HelpMark:
+    case TArtPicture::ClearSeries:
+    case TArtPicture::Backtest:
+      return 5.0;
+    case TArtPicture::SignalBuy:
+    case TArtPicture::SignalSell:
+    case TArtPicture::SignalNoTrade:
+      return 10.0;
+    default:
+      return 9.0;
+  }
+}
+
 void PaintPicture(QPainter& P, TArtPicture Which, QSizeF Size) {
+  const qreal Radius = CornerRadius(Which);
   switch (Which) {
     case TArtPicture::Load:
-      PaintButton(P, Size, 9.0, kBlueGloss, QStringLiteral("Load"), 16);
+      PaintButton(P, Size, Radius, kBlueGloss, QStringLiteral("Load"), 16);
       break;
     case TArtPicture::Save:
-      PaintButton(P, Size, 9.0, kBlueGloss, QStringLiteral("Save"), 16);
+      PaintButton(P, Size, Radius, kBlueGloss, QStringLiteral("Save"), 16);
       break;
     case TArtPicture::Clear:
-      PaintButton(P, Size, 9.0, kBlueGloss, QStringLiteral("Clear"), 16);
+      PaintButton(P, Size, Radius, kBlueGloss, QStringLiteral("Clear"), 16);
       break;
     case TArtPicture::Options:
-      PaintButton(P, Size, 9.0, kBlueGloss, QStringLiteral("Options"), 16);
+      PaintButton(P, Size, Radius, kBlueGloss, QStringLiteral("Options"), 16);
       break;
     case TArtPicture::Help:
-      PaintButton(P, Size, 9.0, kBlueGloss, QStringLiteral("Help"), 16);
+      PaintButton(P, Size, Radius, kBlueGloss, QStringLiteral("Help"), 16);
       break;
     case TArtPicture::Calculate:
-      PaintButton(P, Size, 9.0, kOrangeGloss, QStringLiteral("Calculate"), 17);
+      PaintButton(P, Size, Radius, kOrangeGloss, QStringLiteral("Calculate"), 17);
       break;
     case TArtPicture::Add:
-      PaintButton(P, Size, 5.0, kBlueGloss, QStringLiteral("Add"), 11);
+      PaintButton(P, Size, Radius, kBlueGloss, QStringLiteral("Add"), 11);
       break;
     case TArtPicture::HelpMark:
-      PaintButton(P, Size, 5.0, kBlueGloss, QStringLiteral("Help"), 10);
+      PaintButton(P, Size, Radius, kBlueGloss, QStringLiteral("Help"), 10);
       break;
     case TArtPicture::ClearSeries:
-      PaintButton(P, Size, 5.0, kBlueGloss, QStringLiteral("Clear"), 10);
+      PaintButton(P, Size, Radius, kBlueGloss, QStringLiteral("Clear"), 10);
       break;
     case TArtPicture::SignalBuy:
-      PaintButton(P, Size, 10.0, kBlueGloss, QStringLiteral("BUY"), 17);
+      PaintButton(P, Size, Radius, kBlueGloss, QStringLiteral("BUY"), 17);
       break;
     case TArtPicture::SignalSell:
-      PaintButton(P, Size, 10.0, kBlueGloss, QStringLiteral("SELL"), 17);
+      PaintButton(P, Size, Radius, kBlueGloss, QStringLiteral("SELL"), 17);
       break;
     case TArtPicture::SignalNoTrade:
-      PaintButton(P, Size, 10.0, kBlueGloss, QStringLiteral("No\nTrade"), 13);
+      PaintButton(P, Size, Radius, kBlueGloss, QStringLiteral("No\nTrade"), 13);
       break;
     case TArtPicture::BadgeBuy:
-      PaintButton(P, Size, 9.0, kGreenGloss, QStringLiteral("BUY"), 19);
+      PaintButton(P, Size, Radius, kGreenGloss, QStringLiteral("BUY"), 19);
       break;
     case TArtPicture::BadgeSell:
-      PaintButton(P, Size, 9.0, kLightBlueGloss, QStringLiteral("SELL"), 19);
+      PaintButton(P, Size, Radius, kLightBlueGloss, QStringLiteral("SELL"), 19);
       break;
     case TArtPicture::BadgeNoTrade:
-      PaintYellowBadge(P, Size, QStringLiteral("No trade"));
+      PaintYellowBadge(P, Size, Radius, QStringLiteral("No trade"));
       break;
     case TArtPicture::MarkBuy:
       PaintArrow(P, Size, 0, kGreenGloss);
@@ -374,7 +396,7 @@ void PaintPicture(QPainter& P, TArtPicture Which, QSizeF Size) {
       PaintAppIcon(P, Size);
       break;
     case TArtPicture::Backtest:
-      PaintButton(P, Size, 5.0, kOrangeGloss, QStringLiteral("Backtest"), 11);
+      PaintButton(P, Size, Radius, kOrangeGloss, QStringLiteral("Backtest"), 11);
       break;
   }
 }
@@ -490,7 +512,7 @@ void PaintFramedCaption(QPainter& P, QPointF TopLeft, const QString& Text) {
 }
 
 void PaintBackground(QPainter& P) {
-  const QRectF All(0, 0, kBackgroundWidth, kBackgroundHeight);
+  const QRectF All(0, 0, BackgroundWidth, BackgroundHeight);
   QLinearGradient Sky(All.topLeft(), All.bottomLeft());
   Sky.setColorAt(0.0, kWindowColor.lighter(112));
   Sky.setColorAt(0.45, kWindowColor);
@@ -527,8 +549,6 @@ void PaintBackground(QPainter& P) {
   White(795, 70, "New", Small, 60);
   White(795, 119, "New", Small, 60);
   PaintPlus(P, 760, 97, 12);
-  for (const int Left : {288, 410, 530, 650, 772})
-    PaintSocket(P, QRectF(Left, 16, 121, 38), 9.0, QColor(22, 92, 186));
 
   // Step 2.
   White(16, 183, "Step 2 : Set parameters", Group, 250);
@@ -541,7 +561,6 @@ void PaintBackground(QPainter& P) {
   White(298, 207, "Stop Loss", Small, 90);
   White(395, 207, "Take Profit", Small, 92);
   White(493, 207, "Decimal", Small, 60);
-  PaintSocket(P, QRectF(344, 240, 148, 37), 9.0, QColor(240, 140, 30));
 
   // Result signals.
   PaintFramedCaption(P, QPointF(706, 181), QStringLiteral("Result signals"));
@@ -553,18 +572,31 @@ void PaintBackground(QPainter& P) {
     Dark(Left, 257, "Take Profit :", Levels, 81);
     Dark(Left, 279, "Predicted price:", Levels, 81);
   }
-  PaintSocket(P, QRectF(710, 246, 63, 56), 10.0, QColor(22, 92, 186));
-  PaintSocket(P, QRectF(927, 246, 63, 56), 10.0, QColor(22, 92, 186));
 
   // The two charts.
   White(22, 325, "Short Term Signal", Group, 440);
-  PaintChartGrid(P, 22, 357, 455, 612);
   const QFont Probability =
       FittedFont(Small, QStringLiteral("Short Term Signal : Probabillity :"), 200);
   White(25, 622, "Short Term Signal : Probabillity :", Probability, 200);
   White(536, 325, "Long Term Signal", Group, 440);
-  PaintChartGrid(P, 536, 357, 969, 612);
   White(537, 622, "Long Term Signal : Probabillity :", Probability, 200);
+
+  // What the controls of the layout sit on.
+  for (const TControlLayout& Control : WindowLayout()) {
+    const QRect Rect = ControlRect(Control);
+    switch (Control.Backdrop) {
+      case TBackdrop::None: break;
+      case TBackdrop::BlueSocket:
+      case TBackdrop::OrangeSocket:
+        PaintSocket(P, Rect, CornerRadius(*Control.Picture),
+                    Control.Backdrop == TBackdrop::BlueSocket ? kBlueSocket : kOrangeSocket);
+        break;
+      case TBackdrop::ChartGrid:
+        PaintChartGrid(P, Rect.left() - ChartGridMargins.Left, Rect.top() - ChartGridMargins.Top,
+                       Rect.right() + ChartGridMargins.Right, Rect.bottom() + ChartGridMargins.Bottom);
+        break;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -623,7 +655,7 @@ QPixmap Picture(TArtPicture Which, qreal DevicePixelRatio) {
   return Found->second;
 }
 
-QSize BackgroundSize() { return QSize(kBackgroundWidth, kBackgroundHeight); }
+QSize BackgroundSize() { return QSize(BackgroundWidth, BackgroundHeight); }
 
 QPixmap BackgroundPicture(qreal DevicePixelRatio) {
   const qreal Ratio = ValidRatio(DevicePixelRatio);

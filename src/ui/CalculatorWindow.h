@@ -3,19 +3,19 @@
 // click to the model operation of the same name; it holds no logic of its own.
 #pragma once
 
-#include <QPoint>
 #include <QPointer>
-#include <QRect>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "calculator/Controls.h"
 #include "ui/Artwork.h"
+#include "ui/WindowLayout.h"
 
 class QCloseEvent;
 class QEvent;
@@ -64,13 +64,25 @@ protected:
 private:
   /// Runs Sync now and after every change the model reports through Signal.
   void Observe(TChangeSignal& Signal, std::function<void()> Sync);
-  void BindEdit(TEditState& State, const char* Name, QRect Geometry);          // a QLineEdit
-  void BindComboBox(TComboBoxState& State, const char* Name, QRect Geometry);  // a QComboBox
-  /// A read-only text; PixelSize > 0 makes it white italic Arial of that size.
-  void BindLabel(TLabelState& State, const char* Name, QRect Geometry, int PixelSize);
-  /// A picture button running Command; refused while calculating unless WhileCalculating.
-  void AddCommand(TArtPicture Picture, const char* Name, QPoint At, const QString& Hint,
-                  std::function<void()> Command, bool WhileCalculating = false);
+  /// The model's state of a control of the layout.
+  template <class TState>
+  TState& StateOf(const TControlLayout& Control);
+
+  // The parts of the window, each built from its rows of the layout table.
+  void SetUpColours();
+  void BuildControl(const TControlLayout& Control);
+  void BuildField(const TControlLayout& Control);        // a QLineEdit
+  void BuildChoice(const TControlLayout& Control);       // a QComboBox
+  void BuildText(const TControlLayout& Control);         // a level or result text
+  void BuildSignalPicture(const TControlLayout& Control);
+  void BuildChart(const TControlLayout& Control);
+  void BuildProgressBar(const TControlLayout& Control);
+  void BuildCommand(const TControlLayout& Control);      // a picture button running an operation
+  void BuildHelpMark(const TControlLayout& Control);
+  void ShowBacktestBesideProgress();  // Backtest gives way to the progress bar
+  /// The operation a command picture runs, and whether it runs while a calculation does.
+  std::pair<std::function<void()>, bool> CommandOf(std::string_view Name);
+
   void UpdateForm();         // caption and client size from the model
   void UpdateCalculating();  // commands refused or usable again
 

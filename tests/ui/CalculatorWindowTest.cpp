@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,6 +31,7 @@
 #include "rtl/Random.h"
 #include "ui/ChartBox.h"
 #include "ui/PictureButton.h"
+#include "ui/WindowLayout.h"
 
 using qv::TCalculatorWindow;
 
@@ -70,6 +72,7 @@ private slots:
   void cleanup();
   void controlsSitWhereTheLayoutPutsThem_data();
   void controlsSitWhereTheLayoutPutsThem();
+  void everyRowOfTheLayoutTableIsAWidgetOfItsKind();
   void picturesShowHintsAndTheHandCursor();
   void aNewWindowShowsNoResults();
   void typingAndChoosingReachTheModel();
@@ -172,6 +175,37 @@ void CalculatorWindowTest::controlsSitWhereTheLayoutPutsThem() {
   const QWidget* Control = FWindow->findChild<QWidget*>(Name);
   QVERIFY(Control);
   QCOMPARE(Control->geometry(), Geometry);
+}
+
+void CalculatorWindowTest::everyRowOfTheLayoutTableIsAWidgetOfItsKind() {
+  using K = qv::TControlKind;
+  const std::map<K, const char*> WidgetClass = {
+      {K::PriceField, "QLineEdit"},      {K::AddField, "QLineEdit"},       {K::OptionField, "QLineEdit"},
+      {K::Choice, "QComboBox"},          {K::OptionChoice, "QComboBox"},   {K::LevelText, "QLabel"},
+      {K::ResultText, "QLabel"},         {K::SignalPicture, "qv::TPictureView"},
+      {K::SignalMark, "qv::TPictureView"}, {K::Chart, "qv::TChartBox"},  {K::ProgressBar, "QProgressBar"},
+      {K::Command, "qv::TPictureButton"}, {K::HelpMark, "qv::TPictureButton"},
+  };
+  QSet<QString> Names;
+  for (const qv::TControlLayout& Row : qv::WindowLayout()) {
+    const QString Name = QString::fromUtf8(Row.Name.data(), qsizetype(Row.Name.size()));
+    QVERIFY2(!Names.contains(Name), qPrintable(Name));
+    Names << Name;
+    const QWidget* Widget = FWindow->findChild<QWidget*>(Name, Qt::FindDirectChildrenOnly);
+    QVERIFY2(Widget, qPrintable(Name));
+    QVERIFY2(Widget->inherits(WidgetClass.at(Row.Kind)), qPrintable(Name));
+    // (A signal mark later takes the width of the arrow it shows.)
+    QCOMPARE(Widget->geometry(), qv::ControlRect(Row));
+    // Every control the model keeps state for is bound to it by name.
+    const bool Stateless = Row.Kind == K::Command || Row.Kind == K::HelpMark;
+    QVERIFY2(Stateless || FWindow->Model().FindControl(Row.Name), qPrintable(Name));
+    QCOMPARE(qv::FindLayout(Row.Name), &Row);
+  }
+  // Every widget of the window has its row (the balloon comes later, and is a window).
+  for (const QWidget* Widget : FWindow->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    QVERIFY2(Names.contains(Widget->objectName()), qPrintable(Widget->objectName()));
+  QVERIFY(!qv::FindLayout("Edit21"));
+  QVERIFY(!FWindow->Model().FindControl("Edit21"));
 }
 
 void CalculatorWindowTest::picturesShowHintsAndTheHandCursor() {

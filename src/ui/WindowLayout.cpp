@@ -1,0 +1,128 @@
+#include "ui/WindowLayout.h"
+
+#include <QRect>
+#include <QSize>
+
+#include <algorithm>
+#include <array>
+
+#include "calculator/NeuralNetExtend.h"
+
+namespace qv {
+
+namespace {
+
+using K = TControlKind;
+using A = TArtPicture;
+
+constexpr int kFieldWidth = 73;   // a price field
+constexpr int kFieldHeight = 21;  // every field and list
+constexpr int kFieldPitch = 72;   // from one price field to the next: their borders overlap
+constexpr int kShortRow = 88;     // top of the short-term prices
+constexpr int kLongRow = 136;     // top of the long-term prices
+constexpr int kLevelWidth = 49;   // a level text
+constexpr int kTextHeight = 18;   // a result text
+
+constexpr TControlLayout Box(std::string_view Name, TControlKind Kind, int Left, int Top, int Width, int Height,
+                             TBackdrop Backdrop = TBackdrop::None) {
+  return {Name, Kind, Left, Top, Width, Height, std::nullopt, 0, {}, Backdrop};
+}
+constexpr TControlLayout Price(std::string_view Name, int Column, int Top) {
+  return Box(Name, K::PriceField, 16 + kFieldPitch * Column, Top, kFieldWidth, kFieldHeight);
+}
+constexpr TControlLayout Field(std::string_view Name, TControlKind Kind, int Left, int Top, int Width) {
+  return Box(Name, Kind, Left, Top, Width, kFieldHeight);
+}
+constexpr TControlLayout Text(std::string_view Name, TControlKind Kind, int Left, int Top, int Width,
+                              int PixelSize = 0, int Height = kTextHeight, bool RightAligned = false) {
+  return {Name, Kind, Left, Top, Width, Height, std::nullopt, PixelSize, {}, TBackdrop::None, RightAligned};
+}
+constexpr TControlLayout Picture(std::string_view Name, TControlKind Kind, int Left, int Top, TArtPicture Art,
+                                 std::string_view Hint = {}, TBackdrop Backdrop = TBackdrop::None) {
+  return {Name, Kind, Left, Top, 0, 0, Art, 0, Hint, Backdrop};
+}
+constexpr TControlLayout HelpMark(std::string_view Name, int Left, int Top, int Tag) {
+  return {Name, K::HelpMark, Left, Top, 0, 0, A::HelpMark, Tag, "Help"};
+}
+
+constexpr std::array kLayout = {
+    // Step 1: the two series, each followed by its "New" field.
+    Price("Edit1", 0, kShortRow), Price("Edit2", 1, kShortRow), Price("Edit3", 2, kShortRow),
+    Price("Edit4", 3, kShortRow), Price("Edit5", 4, kShortRow), Price("Edit6", 5, kShortRow),
+    Price("Edit7", 6, kShortRow), Price("Edit8", 7, kShortRow), Price("Edit9", 8, kShortRow),
+    Price("Edit10", 9, kShortRow),
+    Field("ShortTermAddEdit", K::AddField, 784, kShortRow, 90),
+    Price("Edit11", 0, kLongRow), Price("Edit12", 1, kLongRow), Price("Edit13", 2, kLongRow),
+    Price("Edit14", 3, kLongRow), Price("Edit15", 4, kLongRow), Price("Edit16", 5, kLongRow),
+    Price("Edit17", 6, kLongRow), Price("Edit18", 7, kLongRow), Price("Edit19", 8, kLongRow),
+    Price("Edit20", 9, kLongRow),
+    Field("LongTermAddEdit", K::AddField, 784, kLongRow, 90),
+    Field("ComboBox1", K::Choice, 304, 112, 120),
+
+    // Steps 2 and 3: the parameters, then the commands.
+    Field("TimeFrameComboBox", K::Choice, 120, 208, 140),
+    Field("CurrencyComboBox", K::Choice, 120, 232, 140),
+    Field("MarketComboBox", K::Choice, 120, 256, 140),
+    Field("StopLossEdit", K::OptionField, 296, 218, 60),
+    Field("TakeProfitEdit", K::OptionField, 392, 218, 60),
+    Field("DecimalComboBox", K::OptionChoice, 490, 218, 60),
+    Box("ProgressBar1", K::ProgressBar, 312, 280, 209, 17),
+    Picture("Image12", K::Command, 344, 240, A::Calculate, "Calculate", TBackdrop::OrangeSocket),
+    // Backtest sits under the right end of Calculate, where the progress bar shows during a
+    // calculation (when it is refused anyway).
+    Picture("BacktestImage", K::Command, 488, 280, A::Backtest, "Backtest the signals on the loaded prices"),
+
+    // The tool row, the add and clear pictures of the series.
+    Picture("LoadImage", K::Command, 288, 16, A::Load, "Load data from file", TBackdrop::BlueSocket),
+    Picture("SaveImage", K::Command, 410, 16, A::Save, "Save data to file", TBackdrop::BlueSocket),
+    Picture("Image9", K::Command, 530, 16, A::Clear, "Clear", TBackdrop::BlueSocket),
+    Picture("Image10", K::Command, 650, 16, A::Options, "Options", TBackdrop::BlueSocket),
+    Picture("Image11", K::Command, 772, 16, A::Help, "Help", TBackdrop::BlueSocket),
+    Picture("Image13", K::Command, 882, 87, A::Add, "Add"),
+    Picture("Image14", K::Command, 882, 135, A::Add, "Add"),
+    Picture("Image32", K::Command, 249, 63, A::ClearSeries, "Clear"),
+    Picture("Image33", K::Command, 249, 113, A::ClearSeries, "Clear"),
+
+    // Help marks; each one's tag selects its help text.
+    HelpMark("Image15", 201, 63, 0), HelpMark("Image16", 201, 113, 1), HelpMark("Image28", 880, 112, 5),
+    HelpMark("Image25", 145, 281, 2), HelpMark("Image26", 297, 249, 3), HelpMark("Image27", 500, 249, 4),
+    HelpMark("Image29", 648, 184, 6), HelpMark("Image30", 400, 618, 7), HelpMark("Image31", 912, 618, 7),
+
+    // Results.
+    Text("StopLossShortStaticText", K::LevelText, 656, 234, kLevelWidth),
+    Text("TakeProfitShortStaticText", K::LevelText, 656, 256, kLevelWidth),
+    Text("PredictedPriceShortStaticText", K::ResultText, 656, 278, 54, 11),
+    Text("StopLossLongStaticText", K::LevelText, 872, 234, kLevelWidth),
+    Text("TakeProfitLongStaticText", K::LevelText, 872, 256, kLevelWidth),
+    Text("PredictedPriceLongStaticText", K::ResultText, 872, 278, 54, 11),
+    Text("Label1", K::ResultText, 228, 620, 170, 13),
+    Text("Label2", K::ResultText, 740, 620, 170, 13),
+    // The consensus of several trainings, in the title row of each chart's group: the fixed
+    // client area has no room under the probability texts.
+    Text("ShortTermConsensusText", K::ResultText, 220, 325, 240, 12, 17, true),
+    Text("LongTermConsensusText", K::ResultText, 734, 325, 240, 12, 17, true),
+    Picture("Image4", K::SignalPicture, 710, 246, A::SignalBuy, {}, TBackdrop::BlueSocket),
+    Picture("Image5", K::SignalPicture, 927, 246, A::SignalBuy, {}, TBackdrop::BlueSocket),
+    Picture("Image20", K::SignalMark, 720, 209, A::MarkBuy),
+    Picture("Image21", K::SignalMark, 936, 209, A::MarkBuy),
+    Box("PaintBox1", K::Chart, 30, 360, ChartWidth, ChartHeight, TBackdrop::ChartGrid),
+    Box("PaintBox2", K::Chart, 544, 360, ChartWidth, ChartHeight, TBackdrop::ChartGrid),
+};
+
+}  // namespace
+
+std::span<const TControlLayout> WindowLayout() { return kLayout; }
+
+const TControlLayout* FindLayout(std::string_view Name) {
+  const auto Found =
+      std::find_if(kLayout.begin(), kLayout.end(), [Name](const TControlLayout& C) { return C.Name == Name; });
+  return Found == kLayout.end() ? nullptr : &*Found;
+}
+
+QRect ControlRect(const TControlLayout& Control) {
+  const QSize Size = Control.Width > 0 || !Control.Picture ? QSize(Control.Width, Control.Height)
+                                                           : PictureSize(*Control.Picture);
+  return QRect(Control.Left, Control.Top, Size.width(), Size.height());
+}
+
+}  // namespace qv
