@@ -34,6 +34,22 @@ struct TChartGeometry {
 /// The smallest and the largest value of a series of at least one value.
 void FindMinMax(const TVector& V, double& Min, double& Max);
 
+/// The vertical scale of a chart of height H: the smallest value lies 10 pixels above the
+/// bottom edge, the largest 10 pixels below the top edge.
+struct TChartYScale {
+  double Min = 0, Range = 1;
+  bool Flat = true;  // no scale (an empty series, or a range a double cannot scale)
+  int H = 0;
+  /// The row of value v, rounded to the nearest integer, halves to the even neighbour.
+  int Y(double v) const;
+};
+
+/// The scale of the series V (prices and prediction) in an area H pixels high.
+TChartYScale ChartYScale(const TVector& V, int H);
+
+/// The pixels between two points of a chart of n values in an area W wide.
+int ChartStep(int n, int W, bool LongTerm);
+
 /// The chart of V (the prices, then the prediction) in an area of W x H pixels. The short-term
 /// chart spaces its points by (W - 20) div 10, the long-term one by ((W - 20) div n) - 1. The
 /// prediction is not drawn but takes part in the vertical scale. An empty series gives an

@@ -1,7 +1,10 @@
 #include "ui/Balloon.h"
 
+#include <QApplication>
+#include <QBitmap>
 #include <QEvent>
 #include <QFont>
+#include <QKeyEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
@@ -39,6 +42,11 @@ QPointer<TBalloonHint>& Showing() {
 }
 
 QStringList TextLines(const QString& Text) { return Text.split(QStringLiteral("\r\n")); }
+
+// Whether the windowing system blends a window's transparent pixels with what lies beneath.
+// Wayland always does; an X11 desktop only with a compositor, which a program cannot rely on,
+// and without one the transparent corners and the room around the stem turn black.
+bool TranslucencyAvailable() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
 QFont HeaderFont(QFont Font) {
   Font.setBold(true);
@@ -113,7 +121,15 @@ void TBalloonHint::ShowBalloon(QWidget* Mark, const QString& Text, int VisibleTi
   const QRect Body = BodyRect();
   FCloseButton->move(Body.right() - kPadding / 2 - kCloseSize + 1, Body.top() + kPadding / 2);
 
+  // Where translucency is not available, the window itself takes the balloon's shape.
+  if (TranslucencyAvailable())
+    clearMask();
+  else
+    setMask(ShapeMask());
+
   Showing() = this;
+  // Escape and a click anywhere else close the balloon.
+  qApp->installEventFilter(this);
   show();
   raise();
   update();
@@ -121,6 +137,7 @@ void TBalloonHint::ShowBalloon(QWidget* Mark, const QString& Text, int VisibleTi
 }
 
 void TBalloonHint::CancelHint() {
+  qApp->removeEventFilter(this);
   FTimer->stop();
   hide();
   if (Showing() == this) Showing() = nullptr;
@@ -142,9 +159,7 @@ QRect TBalloonHint::BodyRect() const {
   return QRect(QPoint(0, FPlacement.Below ? StemHeight : 0), Body);
 }
 
-void TBalloonHint::paintEvent(QPaintEvent*) {
-  QPainter P(this);
-  P.setRenderHint(QPainter::Antialiasing);
+QPainterPath TBalloonHint::Outline() const {
   const QRectF Body = QRectF(BodyRect()).adjusted(0.5, 0.5, -0.5, -0.5);
 
   // The stem: its tip at the anchor, its base on the body's edge towards the body's middle.
@@ -158,7 +173,23 @@ void TBalloonHint::paintEvent(QPaintEvent*) {
   QPainterPath StemPath;
   StemPath.addPolygon(Stem);
   StemPath.closeSubpath();
-  Outline = Outline.united(StemPath);
+  return Outline.united(StemPath);
+}
+
+QBitmap TBalloonHint::ShapeMask() const {
+  QBitmap Shape(size());
+  Shape.fill(Qt::color0);
+  QPainter P(&Shape);
+  P.setPen(QPen(Qt::color1, 1.0));  // the edge line belongs to the shape
+  P.setBrush(Qt::color1);
+  P.drawPath(Outline());
+  return Shape;
+}
+
+void TBalloonHint::paintEvent(QPaintEvent*) {
+  QPainter P(this);
+  P.setRenderHint(QPainter::Antialiasing);
+  const QPainterPath Outline = this->Outline();
 
   P.save();
   P.setPen(QPen(kEdgeColour, 1.0));
@@ -186,7 +217,25 @@ void TBalloonHint::paintEvent(QPaintEvent*) {
 }
 
 bool TBalloonHint::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == parent() && Event->type() == QEvent::Hide && isVisible()) CancelHint();
+  if (!isVisible()) return QWidget::eventFilter(Watched, Event);
+  switch (Event->type()) {
+    case QEvent::Hide:
+      if (Watched == parent()) CancelHint();
+      break;
+    case QEvent::KeyPress:
+      if (static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape) {
+        CancelHint();
+        return true;  // the Escape was the balloon's, not the window's
+      }
+      break;
+    case QEvent::MouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonPress:
+      // A press inside the balloon (its close button) is its own.
+      if (auto* Widget = qobject_cast<QWidget*>(Watched); Widget && Widget != this && !isAncestorOf(Widget))
+        CancelHint();
+      break;
+    default: break;
+  }
   return QWidget::eventFilter(Watched, Event);
 }
 

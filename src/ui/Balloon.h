@@ -8,8 +8,10 @@
 #include <QString>
 #include <QWidget>
 
+class QBitmap;
 class QEvent;
 class QPaintEvent;
+class QPainterPath;
 class QTimer;
 class QToolButton;
 
@@ -31,7 +33,9 @@ TBalloonPlacement PlaceBalloon(QPoint Anchor, QSize Body, const QRect& Screen);
 
 /// The help balloon of one calculator window (JvBalloonHint1). Only one balloon of the
 /// program shows at a time: showing one closes the one showing. It also goes when its owner
-/// is hidden (closed, or minimised with the frame), since it would point at nothing.
+/// is hidden (closed, or minimised with the frame), since it would point at nothing, on
+/// Escape and on a click anywhere else. Where the windowing system cannot show transparent
+/// pixels, the window is masked to the balloon's shape.
 class TBalloonHint : public QWidget {
   Q_OBJECT
 
@@ -65,6 +69,8 @@ protected:
 private:
   QSize BodySize() const;
   QRect BodyRect() const;  // the body within the balloon
+  QPainterPath Outline() const;  // the body and its stem, as painted
+  QBitmap ShapeMask() const;      // the pixels the balloon covers
 
   QString FHeader;
   QString FText;

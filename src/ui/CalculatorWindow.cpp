@@ -5,8 +5,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
-#include <QFont>
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -22,6 +20,7 @@
 #include "ui/ChartBox.h"
 #include "ui/Commands.h"
 #include "ui/PictureButton.h"
+#include "ui/ResultText.h"
 
 namespace qv {
 
@@ -33,15 +32,6 @@ QString ToQString(std::string_view Text) { return QString::fromUtf8(Text.data(),
 void SyncControl(QWidget* Widget, const TControlState& State) {
   Widget->setEnabled(State.Enabled());
   Widget->setVisible(State.Visible());
-}
-
-// White italic Arial of the result texts.
-QFont ResultFont(int PixelSize) {
-  QFont Font(QStringLiteral("Arial"));
-  Font.setStyleHint(QFont::SansSerif);
-  Font.setPixelSize(PixelSize);
-  Font.setItalic(true);
-  return Font;
 }
 
 }  // namespace
@@ -138,23 +128,11 @@ void TCalculatorWindow::BuildChoice(const TControlLayout& Control) {
 
 void TCalculatorWindow::BuildText(const TControlLayout& Control) {
   TLabelState& State = StateOf<TLabelState>(Control);
-  auto* Label = new QLabel(this);
+  QLabel* Label = Control.Kind == TControlKind::ResultText ? new TResultText(Control.Detail, this) : new QLabel(this);
   Label->setObjectName(ToQString(Control.Name));
   Label->setGeometry(ControlRect(Control));
   Label->setTextFormat(Qt::PlainText);
   Label->setAlignment((Control.RightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-  if (Control.Kind == TControlKind::ResultText) {
-    Label->setFont(ResultFont(Control.Detail));
-    QPalette White = Label->palette();
-    White.setColor(QPalette::WindowText, Qt::white);
-    Label->setPalette(White);
-    // A soft dark-blue shadow keeps white text readable on the light results panel.
-    auto* Shadow = new QGraphicsDropShadowEffect(Label);
-    Shadow->setOffset(1, 1);
-    Shadow->setBlurRadius(3);
-    Shadow->setColor(QColor(10, 40, 110, 220));
-    Label->setGraphicsEffect(Shadow);
-  }
   Observe(State.Changed, [Label, &State] {
     Label->setText(ToQString(State.Caption()));
     SyncControl(Label, State);
@@ -178,14 +156,19 @@ void TCalculatorWindow::BuildChart(const TControlLayout& Control) {
   const bool LongTerm = &StateOf<TControlState>(Control) == &M.PaintBox2;
   TControlState& State = LongTerm ? M.PaintBox2 : M.PaintBox1;
   TImageState& Badge = LongTerm ? M.Image8 : M.Image7;
-  auto* Chart = new TChartBox(LongTerm ? M.SumSignal_2 : M.SumSignal, Badge, LongTerm, this);
+  auto* Chart = new TChartBox(M, LongTerm, this);
   Chart->setObjectName(ToQString(Control.Name));
   Chart->setGeometry(ControlRect(Control));
   const auto Sync = [Chart, &State] {
     SyncControl(Chart, State);
     Chart->update();
   };
-  for (TChangeSignal* Signal : {&M.ChartsChanged, &State.Changed, &Badge.Changed}) Observe(*Signal, Sync);
+  // The stop-loss and take-profit lines follow the level texts.
+  TLabelState& StopLoss = LongTerm ? M.StopLossLongStaticText : M.StopLossShortStaticText;
+  TLabelState& TakeProfit = LongTerm ? M.TakeProfitLongStaticText : M.TakeProfitShortStaticText;
+  for (TChangeSignal* Signal : {&M.ChartsChanged, &State.Changed, &Badge.Changed, &StopLoss.Changed, &TakeProfit.Changed,
+                                 &M.DecimalComboBox.Changed})
+    Observe(*Signal, Sync);
 }
 
 void TCalculatorWindow::BuildProgressBar(const TControlLayout& Control) {
@@ -214,8 +197,8 @@ void TCalculatorWindow::BuildProgressBar(const TControlLayout& Control) {
 
 std::pair<std::function<void()>, bool> TCalculatorWindow::CommandOf(std::string_view Name) {
   TfrmNeuralNetExtend& M = *FModel;
-  if (Name == "LoadImage") return {[&M] { M.LoadButtonClick(); }, false};
-  if (Name == "SaveImage") return {[&M] { M.SaveButtonClick(); }, false};
+  if (Name == "LoadImage") return {[this] { LoadCommand(); }, false};
+  if (Name == "SaveImage") return {[this] { SaveCommand(); }, false};
   if (Name == "Image9") return {[&M] { M.ClearButtonClick(); }, false};
   if (Name == "Image10") return {[this] { if (OnOptionsClick) OnOptionsClick(); }, false};
   if (Name == "Image12") return {[&M] { M.CalculateButtonClick(); }, false};
@@ -271,6 +254,20 @@ TCalculatorWindow::~TCalculatorWindow() {
 }
 
 bool TCalculatorWindow::Calculating() const { return FModel->Calculating(); }
+
+void TCalculatorWindow::LoadCommand() {
+  if (FModel->LoadButtonClick() == TCommandOutcome::Done) emit fileUsed(ToQString(FModel->OpenDialog1.FileName));
+}
+
+void TCalculatorWindow::SaveCommand() {
+  if (FModel->SaveButtonClick() == TCommandOutcome::Done) emit fileUsed(ToQString(FModel->SaveDialog1.FileName));
+}
+
+bool TCalculatorWindow::LoadFile(const std::string& FileName) {
+  if (FModel->LoadFromFile(FileName) != TCommandOutcome::Done) return false;
+  emit fileUsed(ToQString(FileName));
+  return true;
+}
 
 TBacktestRun* TCalculatorWindow::RunningBacktest() const { return FBacktest.data(); }
 

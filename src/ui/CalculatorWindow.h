@@ -52,9 +52,18 @@ public:
   /// at Mark (filled by the help balloons).
   std::function<void(int Tag, QWidget* Mark)> OnHelpMarkClick;
 
+  /// The Load command, with its dialog; on success the file loaded is reported by fileUsed.
+  void LoadCommand();
+  /// The Save command, with its dialog; on success the file saved is reported by fileUsed.
+  void SaveCommand();
+  /// Loads FileName as the Load command would after its dialog; true when it was loaded.
+  bool LoadFile(const std::string& FileName);
+
 signals:
   /// A Calculate command of this window started (true) or has unwound (false).
   void calculatingChanged(bool Calculating);
+  /// A Load or Save command of this window loaded or saved FileName.
+  void fileUsed(const QString& FileName);
 
 protected:
   void paintEvent(QPaintEvent* Event) override;

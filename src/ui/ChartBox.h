@@ -1,14 +1,13 @@
 // A result chart: paints the geometry the model computes for a series over the window's
-// background, then the series' badge in the upper right corner.
+// background: the price line, its scale, the predicted point, the stop-loss and take-profit
+// lines and the series' badge; the value under the mouse shows in a tooltip.
 #pragma once
 
 #include <QWidget>
 
-#include "data/WavUtils.h"
-
 namespace qv {
 
-class TImageState;
+class TfrmNeuralNetExtend;
 
 /// PaintBox1 or PaintBox2 of a calculator window. Fills nothing: the lines lie on the
 /// background beneath.
@@ -16,16 +15,19 @@ class TChartBox : public QWidget {
   Q_OBJECT
 
 public:
-  /// Series and Badge belong to the model and outlive the chart.
-  TChartBox(const TVector& Series, const TImageState& Badge, bool LongTerm, QWidget* Parent);
+  /// Form outlives the chart, which shows its short- or long-term series.
+  TChartBox(const TfrmNeuralNetExtend& Form, bool LongTerm, QWidget* Parent);
+
+  /// The tooltip text at Pos: what lies under the mouse, empty where nothing does.
+  QString ToolTipAt(QPoint Pos) const;
 
 protected:
   void paintEvent(QPaintEvent* Event) override;
+  bool event(QEvent* Event) override;
 
 private:
-  const TVector& FSeries;     // SumSignal or SumSignal_2
-  const TImageState& FBadge;  // Image7 or Image8
-  bool FLongTerm;             // spacing of the long-term chart
+  const TfrmNeuralNetExtend& FForm;
+  bool FLongTerm;  // SumSignal_2, Image8 and the long-term levels
 };
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMdiArea>
@@ -24,12 +25,18 @@
 
 namespace qv {
 
-TForm1::TForm1(std::string OptionsFile, QWidget* Parent)
-    : QMainWindow(Parent), FOptionsFile(std::move(OptionsFile)) {
+TForm1::TForm1(std::string OptionsFile, std::string SessionFile, QWidget* Parent)
+    : QMainWindow(Parent),
+      FOptionsFile(std::move(OptionsFile)),
+      FSessionFile(SessionFile.empty() ? SessionFileName(FOptionsFile) : std::move(SessionFile)),
+      FSession(LoadSession(FSessionFile)) {
   setWindowTitle(QStringLiteral("Quorvane"));
   FMdiArea = new QMdiArea(this);
   FMdiArea->setObjectName(QStringLiteral("MdiArea"));
   FMdiArea->setBackground(palette().window());
+  // Calculator windows larger than the frame can be scrolled into view.
+  FMdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  FMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setCentralWidget(FMdiArea);
   CreateMenu();
 
@@ -45,9 +52,71 @@ TForm1::TForm1(std::string OptionsFile, QWidget* Parent)
     Image15Click(Window, Tag, Mark);
   };
 
-  resize(1036, 765);
-  if (const QScreen* Screen = QGuiApplication::primaryScreen())
-    move(Screen->availableGeometry().center() - rect().center());
+  FitToScreen();
+  if (FSession.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TForm1::FitToScreen() {
+  constexpr int kDefaultWidth = 1036, kDefaultHeight = 765;
+  // Before the window manager has framed the window, room for a usual title bar and border.
+  const QRect Outer = frameGeometry(), Inner = geometry();
+  const TScreenRect Decoration = Outer != Inner && isVisible()
+      ? TScreenRect{Inner.left() - Outer.left(), Inner.top() - Outer.top(), Outer.right() - Inner.right(),
+                    Outer.bottom() - Inner.bottom()}
+      : TScreenRect{6, 32, 6, 6};
+  const std::optional<TScreenRect> Wanted = isVisible()
+      ? std::optional<TScreenRect>(TScreenRect{Inner.left(), Inner.top(), Inner.width(), Inner.height()})
+      : FSession.Frame;
+  const QScreen* Screen = nullptr;
+  if (Wanted) Screen = QGuiApplication::screenAt(QRect(Wanted->Left, Wanted->Top, Wanted->Width, Wanted->Height).center());
+  if (!Screen) Screen = QGuiApplication::primaryScreen();
+  if (!Screen) return;
+  const QRect Area = Screen->availableGeometry();
+  const TScreenRect Place = PlaceFrame(Wanted, kDefaultWidth, kDefaultHeight,
+                                       {Area.left(), Area.top(), Area.width(), Area.height()}, Decoration);
+  setGeometry(Place.Left, Place.Top, Place.Width, Place.Height);
+}
+
+void TForm1::SetLastFolder(const std::string& Folder) { FSession.LastFolder = Folder; }
+
+void TForm1::AddRecentFile(const std::string& FileName) {
+  qv::AddRecentFile(FSession.RecentFiles, FileName);
+  UpdateRecentFiles();
+  StoreSession();
+}
+
+void TForm1::UpdateRecentFiles() {
+  RecentFiles1->clear();
+  int Number = 0;
+  for (const std::string& FileName : FSession.RecentFiles) {
+    ++Number;
+    const QString Name = QString::fromStdString(FileName);
+    // "&1 EURUSD-M15.csv - /home/trader/exports": the name first, the number its access key.
+    QAction* Item = RecentFiles1->addAction(QStringLiteral("&%1 %2 - %3")
+                                                .arg(Number)
+                                                .arg(QFileInfo(Name).fileName(), QFileInfo(Name).absolutePath()));
+    Item->setData(Name);
+    Item->setToolTip(Name);
+    connect(Item, &QAction::triggered, this, [this, FileName] {
+      RunCommand([this, &FileName] { OpenRecentFile(FileName); });
+    });
+  }
+  RecentFiles1->setEnabled(!FSession.RecentFiles.empty());
+}
+
+void TForm1::OpenRecentFile(const std::string& FileName) {
+  // A file that has gone leaves the list; the window opened for it stays, as with any
+  // file that cannot be loaded.
+  if (!QFileInfo::exists(QString::fromStdString(FileName))) {
+    std::erase(FSession.RecentFiles, FileName);
+    UpdateRecentFiles();
+    StoreSession();
+  }
+  OpenFiles({FileName});
+}
+
+void TForm1::StoreSession() {
+  RunCommand([this] { SaveSession(FSession, FSessionFile); });
 }
 
 TForm1::~TForm1() = default;
@@ -73,6 +142,9 @@ void TForm1::CreateMenu() {
   Save1 = Item(File, QStringLiteral("Save..."), "Save1", &TForm1::Save1Click);
   Backtest1 = Item(File, QStringLiteral("Backtest..."), "Backtest1", &TForm1::Backtest1Click);
   Backtest1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+  RecentFiles1 = File->addMenu(QStringLiteral("Recent files"));
+  RecentFiles1->setObjectName(QStringLiteral("RecentFiles1"));
+  UpdateRecentFiles();
   File->addSeparator()->setObjectName(QStringLiteral("N1"));
   Exit1 = Item(File, QStringLiteral("Exit"), "Exit1", &TForm1::Exit1Click);
   new1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
@@ -132,6 +204,8 @@ TCalculatorWindow* TForm1::new1Click() {
   connect(Window, &TCalculatorWindow::calculatingChanged, this, [this](bool Running) {
     if (!Running) CalculationEnded();
   });
+  connect(Window, &TCalculatorWindow::fileUsed, this,
+          [this](const QString& FileName) { AddRecentFile(FileName.toStdString()); });
 
   Sub->show();
   FMdiArea->setActiveSubWindow(Sub);
@@ -141,18 +215,18 @@ TCalculatorWindow* TForm1::new1Click() {
 void TForm1::Open1Click() {
   TCalculatorWindow* Window = ActiveCalculator();
   if (!Window) Window = new1Click();
-  Window->Model().LoadButtonClick();
+  Window->LoadCommand();
 }
 
 void TForm1::OpenFiles(const std::vector<std::string>& FileNames) {
   for (const std::string& FileName : FileNames) {
     TCalculatorWindow* Window = new1Click();
-    RunCommand([Window, &FileName] { Window->Model().LoadFromFile(FileName); });
+    RunCommand([Window, &FileName] { Window->LoadFile(FileName); });
   }
 }
 
 void TForm1::Save1Click() {
-  if (TCalculatorWindow* Window = ActiveCalculator()) Window->Model().SaveButtonClick();
+  if (TCalculatorWindow* Window = ActiveCalculator()) Window->SaveCommand();
 }
 
 void TForm1::Backtest1Click() {
@@ -192,6 +266,10 @@ void TForm1::closeEvent(QCloseEvent* Event) {
   }
   // Closing the frame ends the program: the windows go without their close question.
   for (QMdiSubWindow* Sub : FMdiArea->subWindowList()) delete Sub;
+  const QRect Normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+  if (Normal.isValid()) FSession.Frame = TScreenRect{Normal.left(), Normal.top(), Normal.width(), Normal.height()};
+  FSession.Maximized = isMaximized();
+  StoreSession();
   Event->accept();
 }
 

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "app/Session.h"
 #include "files/Options.h"
 #include "rtl/SysUtils.h"
 
 class QAction;
 class QCloseEvent;
 class QMdiArea;
+class QMenu;
 
 namespace qv {
 
@@ -25,8 +27,11 @@ class TForm1 : public QMainWindow {
   Q_OBJECT
 
 public:
-  /// OptionsFile is the options file ("SYS") of every calculator window.
-  explicit TForm1(std::string OptionsFile = OptionsFileName(), QWidget* Parent = nullptr);
+  /// OptionsFile is the options file ("SYS") of every calculator window; SessionFile keeps
+  /// the frame's place, the last dialog folder and the recent files between runs (by default
+  /// SessionFileName(OptionsFile)). The frame takes its saved place, fitted to the screen.
+  explicit TForm1(std::string OptionsFile = OptionsFileName(), std::string SessionFile = {},
+                  QWidget* Parent = nullptr);
   ~TForm1() override;
 
   QMdiArea* MdiArea() const { return FMdiArea; }
@@ -39,6 +44,16 @@ public:
   /// data file (.SAV) or an export (.csv, .xml, .txt). A file that cannot be loaded shows its
   /// error and leaves its window open; the files after it still open.
   void OpenFiles(const std::vector<std::string>& FileNames);
+
+  /// What is kept between runs, as it stands now.
+  const TSession& Session() const { return FSession; }
+  /// Notes the folder of a file chosen in a dialog, for the dialogs of the next run.
+  void SetLastFolder(const std::string& Folder);
+  /// Puts FileName at the head of the Recent files list and stores the list.
+  void AddRecentFile(const std::string& FileName);
+  /// Fits the frame into the available area of its screen, keeping its size and place where
+  /// they fit.
+  void FitToScreen();
 
   // Menu commands (the slots run them inside the error guard).
   TCalculatorWindow* new1Click();     // a new calculator window, which becomes active
@@ -64,6 +79,7 @@ public:
   QAction* Open1 = nullptr;
   QAction* Save1 = nullptr;
   QAction* Backtest1 = nullptr;
+  QMenu* RecentFiles1 = nullptr;  // "Recent files": the files last loaded or saved, newest first
   QAction* Exit1 = nullptr;
   QAction* Options2 = nullptr;
   QAction* Cascade1 = nullptr;
@@ -76,8 +92,14 @@ protected:
 private:
   void CreateMenu();
   void CalculationEnded();
+  void UpdateRecentFiles();      // the Recent files menu from the session
+  void OpenRecentFile(const std::string& FileName);
+  void StoreSession();           // writes the session file; a refused write shows its error
+
 
   std::string FOptionsFile;
+  std::string FSessionFile;
+  TSession FSession;
   QMdiArea* FMdiArea = nullptr;
   bool FCloseWhenIdle = false;  // closing waits for the running calculations to unwind
 };

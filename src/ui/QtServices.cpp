@@ -131,6 +131,7 @@ bool TQtServices::ExecuteFileDialog(TFileDialog& Dialog, bool Save) {
   const qsizetype Index = Filters.indexOf(Box.selectedNameFilter());
   if (Index >= 0) Dialog.FilterIndex = static_cast<int>(Index) + 1;
   FLastFolder = QFileInfo(File).absolutePath();
+  if (OnFolderChosen) OnFolderChosen(FLastFolder);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +49,12 @@ public:
   bool ExecuteSaveDialog(TFileDialog& Dialog) override;
   void ProcessMessages() override;
   void ShellOpen(std::string_view Document) override;
+
+  /// The folder a dialog without a file of its own opens in: that of the file last chosen.
+  QString LastFolder() const { return FLastFolder; }
+  void SetLastFolder(const QString& Folder) { FLastFolder = Folder; }
+  /// Told the folder of every file chosen in a dialog.
+  std::function<void(const QString& Folder)> OnFolderChosen;
 
 private:
   bool ExecuteFileDialog(TFileDialog& Dialog, bool Save);

@@ -73,6 +73,9 @@ int main(int argc, char** argv) {
 
   qv::AdoptEarlierOptions();
   qv::TForm1 Form1;
+  // The dialogs start in the folder last used, also in the previous run.
+  Services.SetLastFolder(QString::fromStdString(Form1.Session().LastFolder));
+  Services.OnFolderChosen = [&Form1](const QString& Folder) { Form1.SetLastFolder(Folder.toStdString()); };
   Form1.show();
   std::vector<std::string> Files;
   for (const QString& File : Parser.positionalArguments()) Files.push_back(QFile::encodeName(File).toStdString());

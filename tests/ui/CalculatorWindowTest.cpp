@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,7 +17,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -25,12 +28,14 @@
 #include "UiTest.h"
 #include "files/Options.h"
 #include "calculator/ChartGeometry.h"
+#include "calculator/ChartScale.h"
 #include "calculator/NeuralNetExtend.h"
 #include "rtl/AppServices.h"
 #include "support/ScriptedServices.h"
 #include "rtl/Random.h"
 #include "ui/ChartBox.h"
 #include "ui/PictureButton.h"
+#include "ui/ResultText.h"
 #include "ui/WindowLayout.h"
 
 using qv::TCalculatorWindow;
@@ -51,6 +56,16 @@ const char* const kLong[] = {"1.2950", "1.2987", "1.2969", "1.3005", "1.2991",
                              "1.3022", "1.3013", "1.3040", "1.3031", "1.3061"};
 
 QColor ColourOf(std::uint32_t Rgb) { return QColor::fromRgb(Rgb | 0xFF000000u); }
+
+// The contrast ratio of two colours as WCAG defines it, from 1:1 to 21:1.
+double Contrast(const QColor& A, const QColor& B) {
+  const auto Luminance = [](const QColor& C) {
+    const auto Linear = [](double V) { return V <= 0.03928 ? V / 12.92 : std::pow((V + 0.055) / 1.055, 2.4); };
+    return 0.2126 * Linear(C.redF()) + 0.7152 * Linear(C.greenF()) + 0.0722 * Linear(C.blueF());
+  };
+  const double La = Luminance(A), Lb = Luminance(B);
+  return (std::max(La, Lb) + 0.05) / (std::min(La, Lb) + 0.05);
+}
 
 // Distance from P to the segment A-B.
 double Distance(QPointF P, QPointF A, QPointF B) {
@@ -79,10 +94,12 @@ private slots:
   void modelChangesReachTheWidgets();
   void addAndClearWorkOnTheFields();
   void calculateFillsTheResultDisplays();
+  void resultTextsReadWellOnTheWindow();
   void whileCalculatingTheBarFollowsAndCommandsAreRefused();
   void loadingAnExportSwitchesToFromFile();
   void chartPaintsTheModelsSegments_data();
   void chartPaintsTheModelsSegments();
+  void chartShowsLevelsAndValues();
   void leavingAnOptionFieldStoresTheOptions_data();
   void leavingAnOptionFieldStoresTheOptions();
   void errorsEndInTheErrorBox();
@@ -342,6 +359,47 @@ void CalculatorWindowTest::calculateFillsTheResultDisplays() {
   QCOMPARE(Child<QLabel>("PredictedPriceLongStaticText")->font().pixelSize(), 11);
 }
 
+void CalculatorWindowTest::resultTextsReadWellOnTheWindow() {
+  // The white italic results keep at least the 4.5:1 contrast that small text needs, against
+  // what is painted behind them on the window.
+  QCOMPARE(Contrast(Qt::white, Qt::black), 21.0);
+  qv::TfrmNeuralNetExtend& Model = FWindow->Model();
+  const struct {
+    const char* Name;
+    qv::TLabelState* State;
+    const char* Text;
+  } Texts[] = {
+      {"PredictedPriceShortStaticText", &Model.PredictedPriceShortStaticText, "1.30712"},
+      {"PredictedPriceLongStaticText", &Model.PredictedPriceLongStaticText, "1.2987"},
+      {"Label1", &Model.Label1, "Buy 61.25% Sell 38.75%"},
+      {"Label2", &Model.Label2, "Buy 12.50% Sell 87.50%"},
+  };
+  for (const auto& [Name, State, Text] : Texts) {
+    State->SetCaption(Text);
+    State->SetVisible(true);
+  }
+  const QImage Shown = FWindow->grab().toImage();
+  for (const auto& [Name, State, Text] : Texts) {
+    const auto* Label = FWindow->findChild<qv::TResultText*>(Name);
+    QVERIFY(Label);
+    const QRect Plate = Label->PlateRect().translated(Label->pos());
+    QVERIFY2(Plate.width() > 20 && Plate.width() <= Label->width(), Text);
+    const QColor Behind = Shown.pixelColor(Plate.left() + 2, Plate.center().y());
+    QVERIFY2(Contrast(Qt::white, Behind) >= 4.5, qPrintable(QStringLiteral("%1 on %2: %3:1")
+                                                              .arg(Text, Behind.name())
+                                                              .arg(Contrast(Qt::white, Behind))));
+    // The text itself is white: its lightest pixel is.
+    int Lightest = 0;
+    for (int Y = Plate.top(); Y <= Plate.bottom(); ++Y)
+      for (int X = Plate.left(); X <= Plate.right(); ++X)
+        Lightest = std::max(Lightest, qGray(Shown.pixel(X, Y)));
+    QVERIFY2(Lightest >= 250, Text);
+  }
+  // An empty text shows no plate.
+  Model.Label1.SetCaption("");
+  QVERIFY(Child<qv::TResultText>("Label1")->PlateRect().isEmpty());
+}
+
 void CalculatorWindowTest::whileCalculatingTheBarFollowsAndCommandsAreRefused() {
   TypeBothSeries();
   std::map<QString, bool> EnabledDuringRun;
@@ -430,21 +488,32 @@ void CalculatorWindowTest::chartPaintsTheModelsSegments() {
 
   const qv::TChartGeometry Geometry =
       qv::ChartGeometry(Target, Chart->width(), Chart->height(), LongTerm);
+  const auto Art = qv::ArtOf(qv::TPicture(Badge), qv::TSignalArt::Badge);
+  const QSize BadgeSize = Art ? qv::PictureSize(*Art) : QSize(0, 0);
+  const qv::TChartScale Scale = qv::ChartScale(Target, Chart->width(), Chart->height(), LongTerm,
+                                               qv::ChartLevelsOf(Model, LongTerm), BadgeSize.width(),
+                                               BadgeSize.height());
   QCOMPARE(Geometry.Segments.size(), std::size_t(Series.size() - 2));
   QRect BadgeBox;
-  if (const auto Art = qv::ArtOf(qv::TPicture(Badge), qv::TSignalArt::Badge)) {
-    BadgeBox = QRect(QPoint(Geometry.Badge.X, Geometry.Badge.Y), qv::PictureSize(*Art));
+  if (Art) {
+    BadgeBox = QRect(Scale.Badge.X, Scale.Badge.Y, Scale.Badge.W, Scale.Badge.H);
     const QImage Picture = qv::Picture(*Art, 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
     const QPoint Middle(BadgeBox.width() / 2, BadgeBox.height() / 2);
     QCOMPARE(Image.pixelColor(BadgeBox.topLeft() + Middle), Picture.pixelColor(Middle));
   }
 
-  // Each segment has its colour at its middle (where no badge covers it)...
+  // Each segment has its colour at its middle (where no badge or text covers it)...
+  QList<QRect> Texts;
+  for (const qv::TChartLevel& Level : Scale.Levels) Texts << QRect(Level.Box.X, Level.Box.Y, Level.Box.W, Level.Box.H);
+  for (const qv::TBarNumber& Bar : Scale.Bars) Texts << QRect(Bar.Box.X, Bar.Box.Y, Bar.Box.W, Bar.Box.H);
+  const auto InText = [&](QPoint P) {
+    return std::any_of(Texts.begin(), Texts.end(), [&](const QRect& R) { return R.adjusted(-3, -3, 3, 3).contains(P); });
+  };
   QPointF From(Geometry.Start.X, Geometry.Start.Y);
   for (const qv::TChartSegment& Segment : Geometry.Segments) {
     const QPointF To(Segment.To.X, Segment.To.Y);
     const QPoint Middle = ((From + To) / 2).toPoint();
-    if (!BadgeBox.adjusted(-3, -3, 3, 3).contains(Middle)) {
+    if (!BadgeBox.adjusted(-3, -3, 3, 3).contains(Middle) && !InText(Middle)) {
       // Smoothed edges may leave the middle pixel a shade short of opaque.
       const QColor Shown = Image.pixelColor(Middle);
       QVERIFY2(Shown.alpha() >= 200, qPrintable(Shown.name(QColor::HexArgb)));
@@ -452,10 +521,26 @@ void CalculatorWindowTest::chartPaintsTheModelsSegments() {
     }
     From = To;
   }
+  // ...every level and bar number has its text...
+  for (const QRect& Box : Texts) {
+    bool Painted = false;
+    for (int Y = Box.top(); Y <= Box.bottom() && !Painted; ++Y)
+      for (int X = Box.left(); X <= Box.right() && !Painted; ++X) Painted = qAlpha(Image.pixel(X, Y)) > 0;
+    QVERIFY2(Painted, qPrintable(QStringLiteral("no text at %1,%2").arg(Box.x()).arg(Box.y())));
+  }
+  // ...the predicted point is ringed after the last price...
+  QVERIFY(Scale.Prediction);
+  const QPointF Predicted(Scale.Prediction->X, Scale.Prediction->Y);
+  QCOMPARE(Image.pixelColor(Predicted.toPoint()).rgb(), QColor(Qt::white).rgb());
+  QVERIFY(qAlpha(Image.pixel(Predicted.toPoint() + QPoint(4, 0))) > 0);
   // ...and nothing is painted anywhere else: no fill, no stray lines.
   for (int Y = 0; Y < Image.height(); ++Y)
     for (int X = 0; X < Image.width(); ++X) {
-      if (qAlpha(Image.pixel(X, Y)) == 0 || BadgeBox.contains(X, Y)) continue;
+      if (qAlpha(Image.pixel(X, Y)) == 0 || BadgeBox.contains(X, Y) || InText(QPoint(X, Y))) continue;
+      if (std::any_of(Scale.Levels.begin(), Scale.Levels.end(), [&](const qv::TChartLevel& L) {
+            return X <= 6 && std::abs(Y - L.Y) <= 1;
+          }))
+        continue;  // a level's tick
       const QPointF P(X + 0.5, Y + 0.5);
       QPointF A(Geometry.Start.X, Geometry.Start.Y);
       double Nearest = 1e9;
@@ -464,8 +549,55 @@ void CalculatorWindowTest::chartPaintsTheModelsSegments() {
         Nearest = std::min(Nearest, Distance(P, A, B));
         A = B;
       }
+      Nearest = std::min(Nearest, Distance(P, A, Predicted) + 1.0);  // the dotted step, thinner
+      Nearest = std::min(Nearest, Distance(P, Predicted, Predicted) - 3.0);  // the ring
       QVERIFY2(Nearest <= 2.5, qPrintable(QStringLiteral("stray pixel at %1,%2").arg(X).arg(Y)));
     }
+}
+
+void CalculatorWindowTest::chartShowsLevelsAndValues() {
+  // A calculated window with a Buy signal: its stop loss and take profit are dashed lines
+  // in their colours, and the tooltip names what lies under the mouse.
+  qv::TfrmNeuralNetExtend& Model = FWindow->Model();
+  Model.SumSignal = {1.3011, 1.3024, 1.3019, 1.3032, 1.3040, 1.3037, 1.3046, 1.3052, 1.3049, 1.3061, 1.3070};
+  Model.StopLossShortStaticText.SetCaption("1.3031");
+  Model.TakeProfitShortStaticText.SetCaption("1.3066");
+  Model.Image7.SetPicture(qv::TPicture::Buy);
+  Model.PaintBox1.SetVisible(true);
+  Model.ChartsChanged.Emit();
+  auto* Chart = Child<qv::TChartBox>("PaintBox1");
+  QImage Image(Chart->size(), QImage::Format_ARGB32);
+  Image.fill(Qt::transparent);
+  Chart->render(&Image, QPoint(), QRegion(), QWidget::DrawChildren);
+
+  const qv::TChartScale Scale = qv::ChartScale(Model.SumSignal, Chart->width(), Chart->height(), false,
+                                               qv::ChartLevelsOf(Model, false), 100, 41);
+  QCOMPARE(Scale.Lines.size(), std::size_t(2));
+  for (const qv::TChartLine& Line : Scale.Lines) {
+    // Dashes: along the row, painted runs alternate with gaps, away from the price line.
+    int Painted = 0, Gaps = 0;
+    for (int X = 0; X < Chart->width(); ++X) {
+      const QColor Shown = Image.pixelColor(X, Line.Y);
+      if (Shown.alpha() == 0) {
+        ++Gaps;
+        continue;
+      }
+      ++Painted;
+      if (Shown.alpha() == 255 && Shown.red() > 150 && Shown.green() < 80)
+        QCOMPARE(Line.Kind, qv::TChartLineKind::StopLoss);
+    }
+    QVERIFY2(Painted > 100 && Gaps > 50, qPrintable(QString::fromStdString(Line.Text)));
+  }
+  QCOMPARE(Chart->ToolTipAt(QPoint(170, Scale.Lines[0].Y + 1)), QStringLiteral("Stop loss: 1.3031"));
+  QCOMPARE(Chart->ToolTipAt(QPoint(50, 5)), QStringLiteral("Bar 2 of 10: 1.3024"));
+  QCOMPARE(Chart->ToolTipAt(QPoint(410, 5)), QStringLiteral("Predicted: 1.3070"));
+
+  // The tooltip event shows that text where the mouse is.
+  const QPoint At(50, 5);
+  QHelpEvent Help(QEvent::ToolTip, At, Chart->mapToGlobal(At));
+  QApplication::sendEvent(Chart, &Help);
+  QTRY_COMPARE(QToolTip::text(), QStringLiteral("Bar 2 of 10: 1.3024"));
+  QToolTip::hideText();
 }
 
 void CalculatorWindowTest::leavingAnOptionFieldStoresTheOptions_data() {

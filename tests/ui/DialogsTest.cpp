@@ -7,6 +7,7 @@
 #include <QEnterEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QRegion>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -81,6 +82,8 @@ private slots:
   void everyMarkShowsItsTextPointingAtIt();
   void theNextMarkReplacesTheBalloon();
   void balloonGoesWhenItsTimeRunsOutOrItIsClosedOrItsWindowHides();
+  void balloonGoesOnEscapeOrAClickElsewhere();
+  void balloonWindowHasTheBalloonsShape();
   void marksInTheFrameShowTheirWindowsBalloon();
 
   // About box and guide.
@@ -573,6 +576,55 @@ void DialogsTest::balloonGoesWhenItsTimeRunsOutOrItIsClosedOrItsWindowHides() {
   Window->hide();  // its window goes: the balloon would point at nothing
   QVERIFY(!Balloon->isVisible());
   QVERIFY(!Balloon->HideTimer()->isActive());
+}
+
+void DialogsTest::balloonGoesOnEscapeOrAClickElsewhere() {
+  const auto Window = ShownCalculator();
+  auto* Mark = Window->findChild<QAbstractButton*>("Image15");
+  auto* Field = Window->findChild<QLineEdit*>("Edit3");
+  QTest::mouseClick(Mark, Qt::LeftButton);
+  TBalloonHint* Balloon = qv::BalloonOf(*Window);
+  const QPoint InsideBody = Balloon->rect().center();
+  const struct {
+    const char* Name;
+    std::function<void()> Act;
+    bool StaysOpen;
+  } Rows[] = {
+      {"a letter typed", [&] { QTest::keyClick(Field, Qt::Key_A); }, true},
+      {"a click on the balloon", [&] { QTest::mouseClick(Balloon, Qt::LeftButton, {}, InsideBody); }, true},
+      {"Escape", [&] { QTest::keyClick(Field, Qt::Key_Escape); }, false},
+      {"a click in a field", [&] { QTest::mouseClick(Field, Qt::LeftButton); }, false},
+      {"a click on the window", [&] { QTest::mouseClick(Window.get(), Qt::LeftButton, {}, QPoint(500, 330)); }, false},
+  };
+  for (const auto& Row : Rows) {
+    QTest::mouseClick(Mark, Qt::LeftButton);
+    QVERIFY(Balloon->isVisible());
+    Row.Act();
+    QVERIFY2(Balloon->isVisible() == Row.StaysOpen, Row.Name);
+  }
+}
+
+void DialogsTest::balloonWindowHasTheBalloonsShape() {
+  // Without a compositor the transparent pixels would turn black: the window is cut to the
+  // body and its stem.
+  const auto Window = ShownCalculator();
+  QTest::mouseClick(Window->findChild<QAbstractButton*>("Image15"), Qt::LeftButton);
+  TBalloonHint* Balloon = qv::BalloonOf(*Window);
+  const QRegion Shape = Balloon->mask();
+  QVERIFY(!Shape.isEmpty());
+  const qv::TBalloonPlacement& Place = Balloon->Placement();
+  const int Stem = TBalloonHint::StemHeight;
+  const int BodyTop = Place.Below ? Stem : 0, BodyBottom = Place.Below ? Balloon->height() - 1 : Balloon->height() - 1 - Stem;
+  const int Band = Place.Below ? Stem / 2 : Balloon->height() - 1 - Stem / 2;  // the stem's rows
+  const int AwayFromStem = Place.Left ? 6 : -6;  // the stem leans towards the body's middle
+  QVERIFY(Shape.contains(QPoint(Balloon->width() / 2, (BodyTop + BodyBottom) / 2)));
+  QVERIFY(Shape.contains(QPoint(Place.Tip.x(), Band)));                 // the stem
+  QVERIFY(Shape.contains(QPoint(0, (BodyTop + BodyBottom) / 2)));        // the body's edges
+  QVERIFY(Shape.contains(QPoint(Balloon->width() - 1, (BodyTop + BodyBottom) / 2)));
+  QVERIFY(!Shape.contains(QPoint(Place.Tip.x() + AwayFromStem, Band)));  // beside the stem
+  for (const QPoint Corner : {QPoint(0, BodyTop), QPoint(Balloon->width() - 1, BodyTop), QPoint(0, BodyBottom),
+                              QPoint(Balloon->width() - 1, BodyBottom)})
+    QVERIFY(!Shape.contains(Corner));  // rounded
 }
 
 void DialogsTest::marksInTheFrameShowTheirWindowsBalloon() {

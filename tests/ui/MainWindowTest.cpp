@@ -15,14 +15,18 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
 #include "UiTest.h"
+#include "app/Session.h"
 #include "app/Version.h"
 #include "files/Options.h"
 #include "calculator/NeuralNetExtend.h"
@@ -54,6 +58,9 @@ private slots:
   void errorsOfAMenuCommandEndInTheErrorBox();
   void closingTheFrameDoesNotAsk();
   void closingTheFrameDuringACalculationWaitsForIt();
+  void aSmallFrameScrollsToEveryControl();
+  void theFrameKeepsItsPlaceOnTheScreen();
+  void recentFilesListTheFilesLoadedAndSaved();
 
 private:
   void Press(const QKeySequence& Keys);
@@ -108,7 +115,11 @@ void MainWindowTest::Calculate(TCalculatorWindow& Window) {
 
 void MainWindowTest::startsWithOneCalculatorWindow() {
   QCOMPARE(FForm->windowTitle(), QStringLiteral("Quorvane"));
-  QCOMPARE(FForm->size(), QSize(1036, 765));
+  // 1036 x 765 where the screen has room; on a smaller one, the available area less room for
+  // the title bar and the border.
+  const QRect Area = FForm->screen()->availableGeometry();
+  QCOMPARE(FForm->size(), QSize(std::min(1036, Area.width() - 12), std::min(765, Area.height() - 38)));
+  QVERIFY(Area.contains(FForm->geometry().adjusted(-6, -32, 6, 6)));
   QCOMPARE(FForm->MdiArea()->subWindowList().size(), 1);
   QMdiSubWindow* Sub = FForm->MdiArea()->subWindowList().first();
   QVERIFY(qobject_cast<TCalculatorWindow*>(Sub->widget()));
@@ -120,7 +131,7 @@ void MainWindowTest::startsWithOneCalculatorWindow() {
 void MainWindowTest::menuHasItsItemsShortcutsAndPictures() {
   // Each menu as "caption [shortcut] [*]" per item, "-" for a separator, * for a picture.
   const QStringList Expected[] = {
-      {"File", "New Ctrl+N *", "Open... Ctrl+O *", "Save... Ctrl+S *", "Backtest... Ctrl+B", "-", "Exit *"},
+      {"File", "New Ctrl+N *", "Open... Ctrl+O *", "Save... Ctrl+S *", "Backtest... Ctrl+B", "Recent files", "-", "Exit *"},
       {"Options", "Options... Ctrl+P"},
       {"Window", "Cascade"},
       {"Help", "Detailed Instructions...", "-", "Copyrights"},
@@ -328,4 +339,100 @@ void MainWindowTest::closingTheFrameDuringACalculationWaitsForIt() {
 }
 
 QV_UI_TEST(MainWindowTest);
+void MainWindowTest::aSmallFrameScrollsToEveryControl() {
+  FForm->resize(800, 560);
+  QMdiArea* Area = FForm->MdiArea();
+  TCalculatorWindow* Window = FForm->CalculatorWindows().front();
+  QTRY_VERIFY(Area->horizontalScrollBar()->isVisible() && Area->verticalScrollBar()->isVisible());
+  const auto InView = [&](const char* Name) {
+    const auto* Control = Window->findChild<QWidget*>(Name);
+    const QRect Shown(Control->mapTo(Area->viewport(), QPoint(0, 0)), Control->size());
+    return Area->viewport()->rect().contains(Shown);
+  };
+  // The long-term probability and Calculate lie beyond the frame until it is scrolled.
+  QVERIFY(!InView("Label2"));
+  Area->horizontalScrollBar()->setValue(Area->horizontalScrollBar()->maximum());
+  Area->verticalScrollBar()->setValue(Area->verticalScrollBar()->maximum());
+  QVERIFY(InView("Label2"));
+  QVERIFY(InView("PaintBox2"));
+  Area->verticalScrollBar()->setValue(Area->verticalScrollBar()->minimum());
+  Area->horizontalScrollBar()->setValue(Area->horizontalScrollBar()->minimum());
+  QVERIFY(InView("Image12"));
+  QVERIFY(InView("Edit1"));
+}
+
+void MainWindowTest::theFrameKeepsItsPlaceOnTheScreen() {
+  const QRect Area = FForm->screen()->availableGeometry();
+  const QRect Place(Area.left() + 40, Area.top() + 50, Area.width() / 2, Area.height() / 2);
+  FForm->setGeometry(Place);
+  FForm->close();
+  FForm = std::make_unique<TForm1>(FOptions);
+  QCOMPARE(FForm->geometry(), Place);
+
+  // A place off the screen, or larger than it, as a hand edit or another screen left it: the
+  // frame comes back onto the screen with its title bar.
+  const std::string Session = qv::SessionFileName(FOptions);
+  const struct {
+    const char* Name;
+    QRect Saved;
+  } Rows[] = {
+      {"above and left of the screen", QRect(-900, -700, 500, 400)},
+      {"beyond a screen no longer there", QRect(Area.right() + 2000, 10, 500, 400)},
+      {"larger than the screen", QRect(0, 0, Area.width() * 3, Area.height() * 3)},
+  };
+  for (const auto& Row : Rows) {
+    qv::TSession Saved;
+    Saved.Frame = qv::TScreenRect{Row.Saved.left(), Row.Saved.top(), Row.Saved.width(), Row.Saved.height()};
+    qv::SaveSession(Saved, Session);
+    FForm = std::make_unique<TForm1>(FOptions);
+    const QRect Frame = FForm->geometry();
+    QVERIFY2(Area.contains(Frame.adjusted(-6, -32, 6, 6)), Row.Name);
+    if (Row.Saved.width() < Area.width()) QCOMPARE(Frame.size(), Row.Saved.size());
+  }
+}
+
+void MainWindowTest::recentFilesListTheFilesLoadedAndSaved() {
+  const QDir Folder(FFolder->path());
+  const auto Shown = [this] {
+    QStringList Files;
+    for (QAction* Item : FForm->RecentFiles1->actions()) Files << Item->data().toString();
+    return Files;
+  };
+  QVERIFY(!FForm->RecentFiles1->isEnabled());  // nothing used yet
+
+  // Saved, then loaded from the command line and by the Open command.
+  TCalculatorWindow* First = FForm->CalculatorWindows().front();
+  for (int I = 1; I <= 10; ++I) First->Model().Edit(I).SetText("1.33" + std::to_string(10 + I));
+  const QString Saved = Folder.filePath("saved.SAV");
+  FScript->Files.push_back(Saved.toStdString());
+  FForm->Save1->trigger();
+  QCOMPARE(Shown(), QStringList{Saved});
+  const QString Export = QStringLiteral(QUORVANE_EXAMPLES_DIR "/EURUSD-M15.csv");
+  FForm->OpenFiles({Export.toStdString()});
+  FScript->Files.push_back(Saved.toStdString());
+  FForm->Open1->trigger();
+  QCOMPARE(Shown(), (QStringList{Saved, Export}));
+  QVERIFY(FForm->RecentFiles1->actions().front()->text().startsWith(QStringLiteral("&1 saved.SAV")));
+
+  // A missing file shows its error, leaves the list and the list still works.
+  const QString Missing = Folder.filePath("gone.csv");
+  FForm->AddRecentFile(Missing.toStdString());
+  const std::size_t Windows = FForm->CalculatorWindows().size();
+  FForm->RecentFiles1->actions().front()->trigger();
+  QCOMPARE(FScript->Errors.size(), std::size_t(1));
+  QCOMPARE(FScript->Errors.front(), std::string("File not found."));
+  QCOMPARE(Shown(), (QStringList{Saved, Export}));
+  FForm->RecentFiles1->actions().at(1)->trigger();
+  QCOMPARE(FForm->CalculatorWindows().size(), Windows + 2);
+  QCOMPARE(FForm->CalculatorWindows().back()->Model().ComboBox1.Text(), std::string("From File"));
+  QCOMPARE(Shown(), (QStringList{Export, Saved}));
+
+  // The list and the folder of the dialogs outlast the frame.
+  FForm->SetLastFolder(Folder.path().toStdString());
+  FForm->close();
+  FForm = std::make_unique<TForm1>(FOptions);
+  QCOMPARE(Shown(), (QStringList{Export, Saved}));
+  QCOMPARE(FForm->Session().LastFolder, Folder.path().toStdString());
+}
+
 #include "MainWindowTest.moc"

@@ -1,9 +1,11 @@
 // quorvane-shots: renders the program's windows with sample data to PNG files, without a
-// display: the frame with a calculated calculator window, a window loaded from a price export
+// display: the frame with a calculated calculator window, the same frame made small (the
+// window scrolls), the File menu with its recent files, a window loaded from a price export
 // in "From File" mode and calculated, the error box, the options dialog, the about box, a help
 // balloon over its calculator window, the result window of a backtest, a window showing the
-// consensus of several trainings and the first page of the user guide. Teaching is made
-// repeatable.
+// consensus of several trainings and the first page of the user guide. Run at a device pixel
+// ratio of 2 (QT_SCALE_FACTOR=2), it renders a calculated window and its chart instead.
+// Teaching is made repeatable.
 // Usage: quorvane-shots [FOLDER] [EXAMPLES-FOLDER] [GUIDE.html]
 #include <QAbstractButton>
 #include <QApplication>
@@ -11,12 +13,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -88,6 +92,26 @@ void Click(qv::TCalculatorWindow& Window, const char* Name) {
   Window.findChild<QAbstractButton*>(QLatin1String(Name))->click();
 }
 
+// A menu opened with one of its submenus beside it, as the user sees them.
+QPixmap MenuWithSubMenu(QMenu& Menu, QMenu& SubMenu) {
+  Menu.popup(QPoint(0, 0));
+  Settle();
+  const QRect Item = Menu.actionGeometry(SubMenu.menuAction());
+  SubMenu.popup(QPoint(Menu.width() - 4, Item.top()));
+  Settle();
+  const QPixmap First = Menu.grab(), Second = SubMenu.grab();
+  QPixmap Picture(First.deviceIndependentSize().toSize().width() + Second.deviceIndependentSize().toSize().width() - 4,
+                  std::max(First.deviceIndependentSize().toSize().height(), Item.top() + Second.deviceIndependentSize().toSize().height()));
+  Picture.fill(QColor(236, 236, 236));
+  QPainter P(&Picture);
+  P.drawPixmap(0, 0, First);
+  P.drawPixmap(Menu.width() - 4, Item.top(), Second);
+  P.end();
+  SubMenu.hide();
+  Menu.hide();
+  return Picture;
+}
+
 // The window with its balloon drawn where the balloon stands on the screen; the picture
 // covers both.
 QPixmap WithBalloon(QWidget& Window, qv::TBalloonHint& Balloon) {
@@ -125,10 +149,30 @@ int main(int argc, char** argv) {
   const qv::TServicesGuard Installed(Script);
   bool Ok = true;
 
-  // 1. The frame with a calculator window whose two series were typed and calculated.
+  // At a device pixel ratio of 2 (QT_SCALE_FACTOR=2): a calculated window and one of its
+  // charts, to see that artwork, charts and text are sharp.
+  if (Application.devicePixelRatio() >= 2) {
+    qv::TCalculatorWindow Window(OptionsFile);
+    for (int I = 0; I < 10; ++I) {
+      Window.Model().Edit(I + 1).SetText(kShort[I]);
+      Window.Model().Edit(I + 11).SetText(kLong[I]);
+    }
+    Click(Window, "Image12");
+    Window.show();
+    Settle();
+    const QPixmap Shown = Window.grab();
+    Ok = Save(Shown, Folder, QStringLiteral("window-scale2.png")) && Ok;
+    const QRect Chart = Window.findChild<QWidget*>(QStringLiteral("PaintBox1"))->geometry().adjusted(-30, -40, 30, 35);
+    Ok = Save(Window.grab(Chart), Folder, QStringLiteral("chart-scale2.png")) && Ok;
+    return Ok ? 0 : 1;
+  }
+
+  // 1. The frame with a calculator window whose two series were typed and calculated, at
+  // its size on a screen with room for it.
   {
     qv::TForm1 Frame(OptionsFile);
     Frame.show();
+    Frame.resize(1036, 765);
     qv::TCalculatorWindow& Window = *Frame.new1Click();
     for (int I = 0; I < 10; ++I) {
       Window.Model().Edit(I + 1).SetText(kShort[I]);
@@ -137,6 +181,18 @@ int main(int argc, char** argv) {
     Click(Window, "Image12");
     Settle();
     Ok = Save(Frame.grab(), Folder, QStringLiteral("frame.png")) && Ok;
+
+    // The same frame made small: the calculator window scrolls.
+    Frame.resize(800, 560);
+    Settle();
+    Ok = Save(Frame.grab(), Folder, QStringLiteral("frame-small.png")) && Ok;
+
+    // The File menu with its Recent files.
+    for (const char* Name : {"EURUSD-D1.txt", "EURUSD-H4.xml", "EURUSD-M15.csv"})
+      Frame.AddRecentFile(Examples.absoluteFilePath(QLatin1String(Name)).toStdString());
+    Ok = Save(MenuWithSubMenu(*Frame.findChild<QMenu*>(QStringLiteral("file1")), *Frame.RecentFiles1), Folder,
+              QStringLiteral("recent-files.png")) &&
+         Ok;
   }
 
   // 2. A window loaded from a Metatrader export ("From File") and calculated.
