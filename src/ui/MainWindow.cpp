@@ -208,6 +208,9 @@ TCalculatorWindow* TForm1::new1Click() {
           [this](const QString& FileName) { AddRecentFile(FileName.toStdString()); });
 
   Sub->show();
+  // The area places a window larger than itself partly left of or above its origin, where
+  // its scroll bars do not reach: its top left corner goes into view.
+  if (Sub->x() < 0 || Sub->y() < 0) Sub->move(std::max(0, Sub->x()), std::max(0, Sub->y()));
   FMdiArea->setActiveSubWindow(Sub);
   return Window;
 }
