@@ -107,9 +107,18 @@ void TCalculatorWindow::BuildChoice(const TControlLayout& Control) {
   Box->setObjectName(ToQString(Control.Name));
   Box->setGeometry(ControlRect(Control));
   Box->setEditable(false);
-  connect(Box, &QComboBox::currentIndexChanged, this, [this, &State](int Index) {
+  connect(Box, &QComboBox::currentIndexChanged, this, [this, Box, &State](int Index) {
     if (FSyncing) return;
-    RunCommand([&] { State.SetItemIndex(Index); });
+    // Choosing "From File" is the Load command, whose file then counts as used.
+    if (&State == &FModel->ComboBox1 && Index == 1)
+      RunCommand([this] { LoadCommand(); });
+    else
+      RunCommand([&] { State.SetItemIndex(Index); });
+    // A choice the model refused shows what the model kept.
+    if (Box->currentIndex() != State.ItemIndex()) {
+      const QScopedValueRollback Syncing(FSyncing, true);
+      Box->setCurrentIndex(State.ItemIndex());
+    }
   });
   Observe(State.Changed, [this, Box, &State] {
     const QScopedValueRollback Syncing(FSyncing, true);

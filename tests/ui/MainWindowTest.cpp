@@ -413,6 +413,11 @@ void MainWindowTest::recentFilesListTheFilesLoadedAndSaved() {
   FForm->Open1->trigger();
   QCOMPARE(Shown(), (QStringList{Saved, Export}));
   QVERIFY(FForm->RecentFiles1->actions().front()->text().startsWith(QStringLiteral("&1 saved.SAV")));
+  // Choosing "From File" loads through the same command.
+  const QString Hourly = QStringLiteral(QUORVANE_EXAMPLES_DIR "/EURUSD-H4.xml");
+  FScript->Files.push_back(Hourly.toStdString());
+  FForm->new1Click()->findChild<QComboBox*>("ComboBox1")->setCurrentIndex(1);
+  QCOMPARE(Shown(), (QStringList{Hourly, Saved, Export}));
 
   // A missing file shows its error, leaves the list and the list still works.
   const QString Missing = Folder.filePath("gone.csv");
@@ -421,17 +426,17 @@ void MainWindowTest::recentFilesListTheFilesLoadedAndSaved() {
   FForm->RecentFiles1->actions().front()->trigger();
   QCOMPARE(FScript->Errors.size(), std::size_t(1));
   QCOMPARE(FScript->Errors.front(), std::string("File not found."));
-  QCOMPARE(Shown(), (QStringList{Saved, Export}));
-  FForm->RecentFiles1->actions().at(1)->trigger();
+  QCOMPARE(Shown(), (QStringList{Hourly, Saved, Export}));
+  FForm->RecentFiles1->actions().at(2)->trigger();
   QCOMPARE(FForm->CalculatorWindows().size(), Windows + 2);
   QCOMPARE(FForm->CalculatorWindows().back()->Model().ComboBox1.Text(), std::string("From File"));
-  QCOMPARE(Shown(), (QStringList{Export, Saved}));
+  QCOMPARE(Shown(), (QStringList{Export, Hourly, Saved}));
 
   // The list and the folder of the dialogs outlast the frame.
   FForm->SetLastFolder(Folder.path().toStdString());
   FForm->close();
   FForm = std::make_unique<TForm1>(FOptions);
-  QCOMPARE(Shown(), (QStringList{Export, Saved}));
+  QCOMPARE(Shown(), (QStringList{Export, Hourly, Saved}));
   QCOMPARE(FForm->Session().LastFolder, Folder.path().toStdString());
 }
 
