@@ -95,6 +95,16 @@ int Cover(const TChartRect& R, const TChartGeometry& Chart, const TChartScale& S
   return Cost;
 }
 
+// Whether R covers the price line of Chart or its step to the predicted point.
+bool CoversLine(const TChartRect& R, const TChartGeometry& Chart, const std::optional<TChartPoint>& Prediction) {
+  TChartPoint From = Chart.Start;
+  for (const TChartSegment& Segment : Chart.Segments) {
+    if (Touches(From, Segment.To, R)) return true;
+    From = Segment.To;
+  }
+  return Prediction && Touches(From, *Prediction, R);
+}
+
 }  // namespace
 
 bool TChartRect::Intersects(const TChartRect& Other) const {
@@ -141,7 +151,9 @@ TChartScale ChartScale(const TVector& V, int W, int H, bool LongTerm, const TCha
 
   if (n >= 2) Scale.Prediction = TChartPoint{Step * (n - 1) + 10, Y.Y(V.back())};
 
-  // Stop loss and take profit; a level outside the area runs along its edge.
+  // Stop loss and take profit; a level outside the area runs along its edge. The label goes
+  // to the right edge, or next to the price scale where the right one would cover the line.
+  const TChartGeometry Chart = ChartGeometry(V, W, H, LongTerm);
   const auto AddLine = [&](TChartLineKind Kind, const std::optional<double>& Value) {
     if (!Value || !std::isfinite(*Value) || Y.Flat) return;
     TChartLine Line{Kind, *Value, 0, false, Kind == TChartLineKind::StopLoss ? "SL " : "TP ", {}};
@@ -156,13 +168,14 @@ TChartScale ChartScale(const TVector& V, int W, int H, bool LongTerm, const TCha
     Line.Text += ShownPrice(*Value, Levels.Decimals);
     if (Line.Beyond) Line.Text += Row < 1 ? " \u2191" : " \u2193";
     Line.Box = TextBox(W - 2 - kLineLabelWidth, Line.Y, kLineLabelWidth);
+    const TChartRect Left = TextBox(kLabelWidth + 8, Line.Y, kLineLabelWidth);
+    if (CoversLine(Line.Box, Chart, Scale.Prediction) && !CoversLine(Left, Chart, Scale.Prediction)) Line.Box = Left;
     Scale.Lines.push_back(std::move(Line));
   };
   AddLine(TChartLineKind::StopLoss, Levels.StopLoss);
   AddLine(TChartLineKind::TakeProfit, Levels.TakeProfit);
 
   // The badge: top right as before, unless it covers the chart there.
-  const TChartGeometry Chart = ChartGeometry(V, W, H, LongTerm);
   const int Right = W - BadgeW, Middle = (W - BadgeW) / 2, Bottom = H - BadgeH - 12;
   const std::array<TChartPoint, 6> Places = {{{Right, 5}, {Middle, 5}, {14, 5}, {Right, Bottom},
                                               {Middle, Bottom}, {14, Bottom}}};

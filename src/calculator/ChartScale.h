@@ -39,7 +39,7 @@ struct TBarNumber {
 enum class TChartLineKind { StopLoss, TakeProfit };
 
 /// A dashed line across the chart at a stop-loss or take-profit level, with its label at the
-/// right edge.
+/// right edge, or beside the price scale where the right edge would cover the price line.
 struct TChartLine {
   TChartLineKind Kind = TChartLineKind::StopLoss;
   double Value = 0;

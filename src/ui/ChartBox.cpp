@@ -84,7 +84,7 @@ void TChartBox::paintEvent(QPaintEvent*) {
     P.drawText(RectOf(Bar.Box), Qt::AlignHCenter | Qt::AlignBottom, QString::number(Bar.Bar));
   P.restore();
 
-  // Stop loss and take profit, dashed across the chart, labelled at the right.
+  // Stop loss and take profit, dashed across the chart, labelled where the geometry says.
   for (const TChartLine& Line : Scale.Lines) {
     const QColor Colour = Line.Kind == TChartLineKind::StopLoss ? kStopLoss : kTakeProfit;
     P.save();
@@ -92,7 +92,9 @@ void TChartBox::paintEvent(QPaintEvent*) {
     P.setPen(Dashes);
     P.drawLine(QPointF(0, Line.Y + 0.5), QPointF(width(), Line.Y + 0.5));
     P.setPen(Colour);
-    P.drawText(RectOf(Line.Box), Qt::AlignRight | Qt::AlignVCenter, ToQString(Line.Text));
+    // At the right edge the label ends there; beside the price scale it starts there.
+    const Qt::Alignment Side = Line.Box.X + Line.Box.W / 2 > width() / 2 ? Qt::AlignRight : Qt::AlignLeft;
+    P.drawText(RectOf(Line.Box), Side | Qt::AlignVCenter, ToQString(Line.Text));
     P.restore();
   }
 

@@ -104,11 +104,14 @@ TEST(ChartScale, StopLossAndTakeProfitLines) {
     std::vector<std::string> Texts;
     std::vector<int> Rows;
     std::vector<bool> Beyond;
+    std::vector<int> Lefts;  // of the labels: the right edge, or beside the scale (64)
   } const Cases[] = {
-      {"both inside", {4, 1.0822, 1.0877}, {"SL 1.0822", "TP 1.0877"}, {189, 63}, {false, false}},
-      {"beyond both edges", {4, 1.0700, 1.1000}, {"SL 1.0700 \u2193", "TP 1.1000 \u2191"}, {248, 1}, {true, true}},
-      {"five decimals", {5, 1.08125, 1.0899}, {"SL 1.08125", "TP 1.08990"}, {211, 12}, {false, false}},
-      {"no trade: no levels", {4, {}, {}}, {}, {}, {}},
+      // The take-profit label would cover the line's rise to its top right end.
+      {"both inside", {4, 1.0822, 1.0877}, {"SL 1.0822", "TP 1.0877"}, {189, 63}, {false, false}, {333, 64}},
+      {"beyond both edges", {4, 1.0700, 1.1000}, {"SL 1.0700 \u2193", "TP 1.1000 \u2191"}, {248, 1}, {true, true},
+       {333, 64}},
+      {"five decimals", {5, 1.08125, 1.0899}, {"SL 1.08125", "TP 1.08990"}, {211, 12}, {false, false}, {333, 64}},
+      {"no trade: no levels", {4, {}, {}}, {}, {}, {}, {}},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -116,15 +119,17 @@ TEST(ChartScale, StopLossAndTakeProfitLines) {
     std::vector<std::string> Texts;
     std::vector<int> Rows;
     std::vector<bool> Beyond;
+    std::vector<int> Lefts;
     for (const TChartLine& Line : Scale.Lines) {
       Texts.push_back(Line.Text);
       Rows.push_back(Line.Y);
       Beyond.push_back(Line.Beyond);
-      EXPECT_EQ(Line.Box.X + Line.Box.W, kW - 2);  // labelled at the right edge
+      Lefts.push_back(Line.Box.X);
     }
     EXPECT_EQ(Texts, Case.Texts);
     EXPECT_EQ(Rows, Case.Rows);
     EXPECT_EQ(Beyond, Case.Beyond);
+    EXPECT_EQ(Lefts, Case.Lefts);
   }
   // A chart without a scale draws no levels.
   EXPECT_TRUE(ChartScale({-1e308, 1e308, 0, 1, 2, 3, 4, 5, 6, 7, 8}, kW, 250, false, {4, 1.0, 2.0}, kBadgeW,
