@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeySequence>
@@ -80,7 +81,9 @@ void TForm1::FitToScreen() {
 void TForm1::SetLastFolder(const std::string& Folder) { FSession.LastFolder = Folder; }
 
 void TForm1::AddRecentFile(const std::string& FileName) {
-  qv::AddRecentFile(FSession.RecentFiles, FileName);
+  // A name given relative to the folder the program started in still names the file later.
+  const QString Absolute = QDir::cleanPath(QFileInfo(QString::fromStdString(FileName)).absoluteFilePath());
+  qv::AddRecentFile(FSession.RecentFiles, Absolute.toStdString());
   UpdateRecentFiles();
   StoreSession();
 }

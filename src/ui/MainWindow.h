@@ -49,7 +49,7 @@ public:
   const TSession& Session() const { return FSession; }
   /// Notes the folder of a file chosen in a dialog, for the dialogs of the next run.
   void SetLastFolder(const std::string& Folder);
-  /// Puts FileName at the head of the Recent files list and stores the list.
+  /// Puts FileName, made absolute, at the head of the Recent files list and stores the list.
   void AddRecentFile(const std::string& FileName);
   /// Fits the frame into the available area of its screen, keeping its size and place where
   /// they fit.

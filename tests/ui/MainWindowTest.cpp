@@ -408,7 +408,7 @@ void MainWindowTest::recentFilesListTheFilesLoadedAndSaved() {
   FForm->Save1->trigger();
   QCOMPARE(Shown(), QStringList{Saved});
   const QString Export = QStringLiteral(QUORVANE_EXAMPLES_DIR "/EURUSD-M15.csv");
-  FForm->OpenFiles({Export.toStdString()});
+  FForm->OpenFiles({QDir::current().relativeFilePath(Export).toStdString()});  // listed by its full name
   FScript->Files.push_back(Saved.toStdString());
   FForm->Open1->trigger();
   QCOMPARE(Shown(), (QStringList{Saved, Export}));
