@@ -389,6 +389,14 @@ void MainWindowTest::theFrameKeepsItsPlaceOnTheScreen() {
     QVERIFY2(Area.contains(Frame.adjusted(-6, -32, 6, 6)), Row.Name);
     if (Row.Saved.width() < Area.width()) QCOMPARE(Frame.size(), Row.Saved.size());
   }
+
+  // A frame closed maximized opens maximized, over the place it had before.
+  FForm->show();
+  FForm->showMaximized();
+  FForm->close();
+  QVERIFY(qv::LoadSession(Session).Maximized);
+  FForm = std::make_unique<TForm1>(FOptions);
+  QVERIFY(FForm->windowState() & Qt::WindowMaximized);
 }
 
 void MainWindowTest::recentFilesListTheFilesLoadedAndSaved() {
