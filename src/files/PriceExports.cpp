@@ -75,6 +75,19 @@ void ForEachExportLine(const std::string& FileName, TTake&& Take) {
   if (Reader.Error() != 0) throw EInOutError(ImportErrorText(Reader.Error()));
 }
 
+// Raises the string list's own error for field Index of Line, which lacks it, with where:
+// "List index out of bounds (5) on line 7 of EURUSD.csv" (lines counted from 1).
+[[noreturn]] void RaiseMissingField(std::string_view Line, int Index, std::size_t Number, const std::string& FileName) {
+  TStringList Fields;
+  SplitFields(Line, &Fields);
+  try {
+    Fields.Strings(Index);
+  } catch (const EStringListError& E) {
+    throw EStringListError(E.Message() + " on line " + std::to_string(Number) + " of " + ExtractFileName(FileName));
+  }
+  throw std::logic_error("RaiseMissingField: the line has the field");
+}
+
 // Appends what a reader took, as one change when the list was empty.
 void Append(TStringList& Prices, std::vector<std::string>&& Taken) {
   if (Taken.empty()) return;
@@ -128,11 +141,7 @@ void AppendField(const std::string& FileName, std::size_t First, int Index, bool
     return false;
   });
   Append(Prices, std::move(Taken));
-  if (Short) {
-    TStringList Fields;
-    SplitFields(Missing, &Fields);
-    Fields.Strings(Index);  // raises the list's own index error
-  }
+  if (Short) RaiseMissingField(Missing, Index, Number, FileName);
 }
 
 }  // namespace
@@ -272,11 +281,7 @@ TPriceHistory BarsOf(const std::string& FileName, TLayout Layout, bool CsvHeader
     History.Low.push_back(NumberOnLine(Low, Number));
     return true;
   });
-  if (MissingField >= 0) {
-    TStringList Fields;
-    SplitFields(Missing, &Fields);
-    Fields.Strings(MissingField);  // raises the list's own index error
-  }
+  if (MissingField >= 0) RaiseMissingField(Missing, MissingField, Number, FileName);
   return History;
 }
 

@@ -37,7 +37,8 @@ std::string TextBetween(std::string_view Line, std::string_view StartTag, std::s
 /// with the platform's text ("File not found"); a file holding NUL bytes is no text and
 /// raises EInOutError "File is not a text file"; in both cases nothing is appended. A line
 /// lacking the price field raises EStringListError "List index out of bounds (%d)" with the
-/// 0-based index of that field; the prices appended before that line stay.
+/// 0-based index of that field, followed by where: " on line 7 of EURUSD.csv" (lines counted
+/// from 1, the file without its folder); the prices appended before that line stay.
 /// The whole text of a file the user chose to import (an export or a signal data file), read
 /// once: the platform's input/output error texts when it cannot be read (also for what is not
 /// a regular file), EInOutError "File is not a text file" when it holds NUL bytes.

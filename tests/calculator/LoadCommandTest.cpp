@@ -112,7 +112,7 @@ TEST_F(LoadCommand, ErrorsKeepWhatWasThere) {
     Load(Write("broken.csv", "a,b,c,d,e,1.5,g\na,b,c\n"));
     FAIL() << "no error";
   } catch (const EStringListError& E) {
-    EXPECT_EQ(E.Message(), "List index out of bounds (5)");
+    EXPECT_EQ(E.Message(), "List index out of bounds (5) on line 2 of broken.csv");
   }
   EXPECT_EQ(Form->Memo5.Count(), 1);
   EXPECT_EQ(Form->Edit(1).Text(), "keep");

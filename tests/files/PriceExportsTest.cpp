@@ -217,10 +217,11 @@ TEST_F(PriceExportsTest, CsvTakesTheSixthFieldOfEveryLine) {
       {"no line end after the last line", ReadCsvPrices, Line, {"1.2"}, Fails::No, ""},
       {"empty file", ReadCsvPrices, "", {}, Fails::No, ""},
       {"line of five fields", ReadCsvPrices, Line + "\na,b,c,d,e\n" + Line + "\n", {"1.2"}, Fails::ListIndex,
-       "List index out of bounds (5)"},
+       "List index out of bounds (5) on line 2 of export.dat"},
       {"empty line", ReadCsvPrices, Line + "\n\n" + Line + "\n", {"1.2"}, Fails::ListIndex,
-       "List index out of bounds (5)"},
-      {"line of separators only", ReadCsvPrices, ",,\t,,,,,\n", {}, Fails::ListIndex, "List index out of bounds (5)"},
+       "List index out of bounds (5) on line 2 of export.dat"},
+      {"line of separators only", ReadCsvPrices, ",,\t,,,,,\n", {}, Fails::ListIndex,
+       "List index out of bounds (5) on line 1 of export.dat"},
   };
   for (const ReaderCase& Row : Cases) Check(Row);
 }
@@ -241,7 +242,7 @@ TEST_F(PriceExportsTest, CsvWithTheNewerColumnHeaderTakesTheCloseColumn) {
       {"header only", ReadCsvPrices, "<DATE>\t<TIME>\t<OPEN>\t<HIGH>\t<LOW>\t<CLOSE>\n", {}, Fails::No, ""},
       {"line lacking the close column", ReadCsvPrices,
        "<DATE>\t<OPEN>\t<HIGH>\t<LOW>\t<CLOSE>\n2024.03.04\t1.1\t1.3\t1.0\t1.2\n2024.03.05\t1.2\t1.3\t1.1\n", {"1.2"},
-       Fails::ListIndex, "List index out of bounds (4)"},
+       Fails::ListIndex, "List index out of bounds (4) on line 3 of export.dat"},
       {"header in words is an ordinary line", ReadCsvPrices,
        "Date,Time,Open,High,Low,Close,Volume\n2024.03.04,10:00,1.1,1.3,1.0,1.2,7\n", {"Close", "1.2"}, Fails::No, ""},
       {"bracketed line without a close column is an ordinary line", ReadCsvPrices,
@@ -263,9 +264,9 @@ TEST_F(PriceExportsTest, TxtIgnoresThreeLinesAndTakesTheFifthField) {
       {"fewer than three lines", ReadTxtPrices, "EUR/USD\n", {}, Fails::No, ""},
       {"empty header lines count", ReadTxtPrices, "\n\n\na,b,c,d,1.5\n", {"1.5"}, Fails::No, ""},
       {"line of four fields", ReadTxtPrices, "h\nh\nh\na,b,c,d,1.5\na,b,c,d\na,b,c,d,1.6\n", {"1.5"}, Fails::ListIndex,
-       "List index out of bounds (4)"},
+       "List index out of bounds (4) on line 5 of export.dat"},
       {"empty line after the header", ReadTxtPrices, "h\nh\nh\na,b,c,d,1.5\n\n", {"1.5"}, Fails::ListIndex,
-       "List index out of bounds (4)"},
+       "List index out of bounds (4) on line 5 of export.dat"},
   };
   for (const ReaderCase& Row : Cases) Check(Row);
 }
@@ -381,7 +382,8 @@ TEST_F(PriceExportsTest, HistoryKeepsHighAndLowWhereTheExportHasThem) {
        "'x' is not a valid floating point value (line 2)"},
       {"a close that is no number", "a.txt", "x\ny\nz\nd,1.1,1.3,1.0,1.2\nd,1.1,1.3,1.0,abc\n", {}, {}, {},
        "'abc' is not a valid floating point value (line 5)"},
-      {"a line lacking the close", "a.csv", "d,t,1.1,1.3,1.0\n", {}, {}, {}, "List index out of bounds (5)"},
+      {"a line lacking the close", "a.csv", "d,t,1.1,1.3,1.0,1.2\nd,t,1.1,1.3,1.0\n", {}, {}, {},
+       "List index out of bounds (5) on line 2 of a.csv"},
       {"an extension the Load command does not read", "a.DAT", "d,t,1.1,1.3,1.0,1.2,7\n", {}, {}, {},
        "Unsupported file format!"},
   };
