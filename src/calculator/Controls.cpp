@@ -34,8 +34,15 @@ void TControlState::SetVisible(bool Value) {
 void TEditState::SetText(std::string Value) {
   if (FText == Value) return;
   FText = std::move(Value);
+  FMarked = false;
   Changed.Emit();
   if (OnChange) OnChange(nullptr);
+}
+
+void TEditState::SetMarked(bool Value) {
+  if (FMarked == Value) return;
+  FMarked = Value;
+  Changed.Emit();
 }
 
 void TLabelState::SetCaption(std::string Value) {

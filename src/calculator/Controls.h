@@ -45,12 +45,17 @@ private:
 class TEditState : public TControlState {
 public:
   const std::string& Text() const { return FText; }
+  /// A new text also takes the field's mark away.
   void SetText(std::string Value);
+  /// Marked: the field holds the value a command could not read; the view shows it.
+  bool Marked() const { return FMarked; }
+  void SetMarked(bool Value);
 
   TNotifyEvent OnChange;  // the model's reaction to a changed text
 
 private:
   std::string FText;
+  bool FMarked = false;
 };
 
 /// A label or static text: its caption.

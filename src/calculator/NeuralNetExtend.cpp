@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <stop_token>
 #include <thread>
 
 #include "files/Options.h"
@@ -15,6 +16,9 @@ namespace {
 
 const char* const SNoDataEntered = "No data entered!";
 const char* const SInputErrorCaption = "Input error";
+
+// What a running Calculate raises when CancelCalculation was asked; never leaves it.
+struct TCalculationCancelled {};
 
 // 10 to the power Decimals, truncated to an integer.
 int PowerOfTen(int Decimals) { return static_cast<int>(std::pow(10.0, Decimals)); }
@@ -59,7 +63,9 @@ TfrmNeuralNetExtend::TfrmNeuralNetExtend(TComponent* AOwner, std::string Options
   CurrencyComboBox.SetItemIndex(0);
   MarketComboBox.SetItems({"Forex", "SpreadBetting", "Stocks", "Futures", "Indices", "Emini"});
   MarketComboBox.SetItemIndex(0);
-  DecimalComboBox.SetItems({"1", "2", "3", "4"});
+  std::vector<std::string> DecimalItems;
+  for (int Decimal = 1; Decimal <= MaxDecimals; ++Decimal) DecimalItems.push_back(IntToStr(Decimal));
+  DecimalComboBox.SetItems(std::move(DecimalItems));
   DecimalComboBox.SetItemIndex(3);
   ProgressBar1.SetVisible(false);
   CheckBox1.SetVisible(false);
@@ -143,6 +149,15 @@ void TfrmNeuralNetExtend::SetCaption(std::string Value) {
   FormChanged.Emit();
 }
 
+std::string TfrmNeuralNetExtend::WindowTitle() const {
+  std::string Title = CurrencyComboBox.Visible() ? CurrencyComboBox.Text() : MarketComboBox.Text();
+  Title += " " + TimeFrameComboBox.Text();
+  // The Load and Save commands append the file's name to the caption.
+  const std::string_view Prefix = "Calculate - ";
+  if (FCaption.starts_with(Prefix)) Title += " - " + FCaption.substr(Prefix.size());
+  return Title;
+}
+
 void TfrmNeuralNetExtend::SetCalculating(bool Value) {
   if (FCalculating == Value) return;
   FCalculating = Value;
@@ -221,9 +236,9 @@ void TfrmNeuralNetExtend::ResetResults() {
 
 void TfrmNeuralNetExtend::TimeFrameComboBoxChange() {
   LoadOptions(TimeFrameComboBox.ItemIndex(), StopLoss, TakeProfit, Decimals, FOptionsFile);
-  // A hand-edited decimals value outside 1 to 4 has no entry in the list: the default 4 is
-  // used and shown instead.
-  if (Decimals < 1 || Decimals > 4) Decimals = 4;
+  // A hand-edited decimals value outside the list has no entry in it: the default is used
+  // and shown instead.
+  if (Decimals < 1 || Decimals > MaxDecimals) Decimals = DefaultDecimals;
   StopLossEdit.SetText(IntToStr(StopLoss));
   TakeProfitEdit.SetText(IntToStr(TakeProfit));
   DecimalComboBox.SetItemIndex(Decimals - 1);
@@ -243,13 +258,65 @@ void TfrmNeuralNetExtend::DecimalComboBoxPropertiesChange() {
 }
 
 void TfrmNeuralNetExtend::StopLossEditExit() {
-  const int Profit = StrToInt(TakeProfitEdit.Text());
+  ++FOptionsStoreCount;
+  UnmarkFields();
+  const int Profit = FieldInteger(TakeProfitEdit);
   const int Decimal = DecimalComboBox.ItemIndex() + 1;
-  const int Loss = StrToInt(StopLossEdit.Text());
+  const int Loss = FieldInteger(StopLossEdit);
   SaveOptions(TimeFrameComboBox.ItemIndex(), Loss, Profit, Decimal, FOptionsFile);
 }
 
 void TfrmNeuralNetExtend::Edit1PropertiesChange() { NotCalculated = true; }
+
+int TfrmNeuralNetExtend::FieldInteger(TEditState& Field) {
+  int Value = 0;
+  if (TryStrToInt(Field.Text(), Value)) return Value;
+  Field.SetMarked(true);
+  return StrToInt(Field.Text());  // raises the conversion error in the system's words
+}
+
+double TfrmNeuralNetExtend::FieldPrice(TEditState& Field) {
+  double Value = 0;
+  if (TryStrToFloat(Field.Text(), Value)) return Value;
+  Field.SetMarked(true);
+  return StrToFloat(Field.Text());
+}
+
+void TfrmNeuralNetExtend::UnmarkFields() {
+  for (TEditState& Field : Edits) Field.SetMarked(false);
+  for (TEditState* Field : {&ShortTermAddEdit, &LongTermAddEdit, &StopLossEdit, &TakeProfitEdit})
+    Field->SetMarked(false);
+}
+
+std::vector<std::string> PastedPrices(std::string_view Text) {
+  std::vector<std::string> Prices;
+  std::size_t i = 0;
+  const auto IsSeparator = [](char C) { return C == '\n' || C == '\r' || C == ',' || C == ' ' || C == '\t' || C == ';'; };
+  while (i < Text.size()) {
+    while (i < Text.size() && IsSeparator(Text[i])) ++i;
+    const std::size_t Start = i;
+    while (i < Text.size() && !IsSeparator(Text[i])) ++i;
+    if (i > Start) Prices.emplace_back(Text.substr(Start, i - Start));
+  }
+  return Prices;
+}
+
+bool TfrmNeuralNetExtend::PastePrices(int Number, std::string_view Text) {
+  std::vector<std::string> Prices = PastedPrices(Text);
+  if (Prices.size() < 2 || Number < 1 || Number > 20) return false;
+  if (FCalculating) return true;
+  for (const std::string& Price : Prices) StrToFloat(Price);  // a list with a piece that is no price changes nothing
+  const int Last = Number <= 10 ? 10 : 20;  // the newest field of the series
+  const std::size_t Room = static_cast<std::size_t>(Last - Number + 1);
+  if (Prices.size() > Room) Prices.erase(Prices.begin(), Prices.end() - static_cast<std::ptrdiff_t>(Room));
+  for (std::size_t k = 0; k < Prices.size(); ++k) Edit(Number + static_cast<int>(k)).SetText(std::move(Prices[k]));
+  return true;
+}
+
+std::string LevelUnitText(int Decimals) {
+  return "in units of the last decimal of the prices: with " + IntToStr(Decimals) + " decimals, 30 means " +
+         qv::PriceText(30.0 / PowerOfTen(Decimals), Decimals);
+}
 
 // ---------------------------------------------------------------------------------------
 // Results
@@ -274,19 +341,20 @@ double TfrmNeuralNetExtend::TrainAndPredict(TNeuralNetExtended& Net, const TVect
     ProgressBar1.SetPosition(0);
     ProgressBar1.SetMax(LearningEpochs);
   });
+  ThrowIfCancelled();
   // The four newest prices as typed (read again: the fields may have changed meanwhile).
   std::array<double, 4> Newest{};
-  for (int i = 0; i < 4; ++i) Newest[static_cast<std::size_t>(i)] = StrToFloat(Edit(FirstInput + i).Text());
+  for (int i = 0; i < 4; ++i) Newest[static_cast<std::size_t>(i)] = FieldPrice(Edit(FirstInput + i));
   return PredictNext(Net, Newest, Shift);
 }
 
 int TfrmNeuralNetExtend::ShowSeriesResult(const TSeriesView& View, const TVector& Chart, double MaxTestErrorValue,
                                           float& Buy, float& Sell) {
   // The fields as they are now, after teaching.
-  const double Last = StrToFloat(Edit(View.NewestEdit).Text());
+  const double Last = FieldPrice(Edit(View.NewestEdit));
   TSignalSettings Settings;
-  Settings.StopLoss = StrToInt(StopLossEdit.Text());
-  Settings.TakeProfit = StrToInt(TakeProfitEdit.Text());
+  Settings.StopLoss = FieldInteger(StopLossEdit);
+  Settings.TakeProfit = FieldInteger(TakeProfitEdit);
   Settings.Decimals = Decimals;
   Settings.PipFactor = PipFactor;
   const TSeriesJudgement J = JudgeSeries(Chart, MaxTestErrorValue, Last, Settings, View.Rule);
@@ -312,10 +380,10 @@ int TfrmNeuralNetExtend::ShowConsensus(const TSeriesView& View, const TVector& P
                                        TConsensus& Consensus, TLabelState& Text, float& Buy, float& Sell) {
   TSeriesInput Input;
   Input.Prices = Prices;
-  for (int i = 0; i < 4; ++i) Input.Newest[static_cast<std::size_t>(i)] = StrToFloat(Edit(FirstInput + i).Text());
-  Input.Last = StrToFloat(Edit(View.NewestEdit).Text());
-  Input.Settings.StopLoss = StrToInt(StopLossEdit.Text());
-  Input.Settings.TakeProfit = StrToInt(TakeProfitEdit.Text());
+  for (int i = 0; i < 4; ++i) Input.Newest[static_cast<std::size_t>(i)] = FieldPrice(Edit(FirstInput + i));
+  Input.Last = FieldPrice(Edit(View.NewestEdit));
+  Input.Settings.StopLoss = FieldInteger(StopLossEdit);
+  Input.Settings.TakeProfit = FieldInteger(TakeProfitEdit);
   Input.Settings.Decimals = Decimals;
   Input.Settings.PipFactor = PipFactor;
   Input.Settings.Smooth = CheckBox1.Checked();
@@ -332,12 +400,13 @@ int TfrmNeuralNetExtend::ShowConsensus(const TSeriesView& View, const TVector& P
   std::optional<std::vector<TTraining>> Trainings;
   std::exception_ptr Failure;
   std::atomic<bool> Done{false};
+  std::stop_source Cancel;
   {
     // The batch teaches on worker threads; this thread follows its progress and keeps the
     // window responsive, as the epoch handler does for a single training.
     const std::jthread Worker([&] {
       try {
-        Trainings = Batch.Train(Tasks);
+        Trainings = Batch.Train(Tasks, Cancel.get_token());
       } catch (...) {
         Failure = std::current_exception();
       }
@@ -346,9 +415,11 @@ int TfrmNeuralNetExtend::ShowConsensus(const TSeriesView& View, const TVector& P
     while (!Done) {
       ProgressBar1.SetPosition(static_cast<int>(Batch.EpochsDone() / Runs));
       Services().ProcessMessages();
+      if (FCancelRequested) Cancel.request_stop();
       std::this_thread::sleep_for(std::chrono::milliseconds(15));
     }
   }
+  ThrowIfCancelled();
   if (Failure) std::rethrow_exception(Failure);
   for (const TTraining& T : *Trainings)
     if (T.Error) std::rethrow_exception(T.Error);
@@ -376,7 +447,7 @@ void TfrmNeuralNetExtend::CalculateShortTermSignal() {
   Net.AddLayer(0);  // loading the learning data needs a layer
 
   ShortTermPrices.assign(10, 0.0);
-  for (int i = 0; i < 10; ++i) ShortTermPrices[static_cast<std::size_t>(i)] = StrToFloat(Edit(i + 1).Text());
+  for (int i = 0; i < 10; ++i) ShortTermPrices[static_cast<std::size_t>(i)] = FieldPrice(Edit(i + 1));
   ShortTermSeries = LearningSeries(ShortTermPrices, CheckBox1.Checked(), Decomposition);
   const TSeriesView View{ShortTermRule, 10, Label1, PredictedPriceShortStaticText, StopLossShortStaticText,
                          TakeProfitShortStaticText, Image4, Image7, Image20, Image30, PaintBox1};
@@ -419,7 +490,7 @@ void TfrmNeuralNetExtend::CalculateLongTermSignal() {
     for (int j = 0; j < LongTermCount; ++j)
       LongTermPrices[static_cast<std::size_t>(j)] = StrToFloat(Memo5[Lines - LongTermCount + j]);
   } else {
-    for (int i = 0; i < 10; ++i) LongTermPrices[static_cast<std::size_t>(i)] = StrToFloat(Edit(11 + i).Text());
+    for (int i = 0; i < 10; ++i) LongTermPrices[static_cast<std::size_t>(i)] = FieldPrice(Edit(11 + i));
   }
   LongTermSeries = LearningSeries(LongTermPrices, CheckBox1.Checked(), Decomposition);
   const TSeriesView View{LongTermRule, 20, Label2, PredictedPriceLongStaticText, StopLossLongStaticText,
@@ -437,19 +508,102 @@ void TfrmNeuralNetExtend::CalculateLongTermSignal() {
   BuySell_2 = ShowSeriesResult(View, SumSignal_2, Net.MaxTestErrorValue(), LongTermBuy, LongTermSell);
 }
 
+// Everything a calculation shows, as it was before Calculate cleared it.
+struct TfrmNeuralNetExtend::TResultSnapshot {
+  std::vector<std::string> Captions;
+  std::vector<bool> Visible;
+  std::vector<TPicture> Pictures;
+  TVector SumSignal, SumSignal_2;
+  int BuySell = 0, BuySell_2 = 0;
+  bool ShortTermNoData = false, LongTermNoData = false;
+  float ShortTermBuy = 0, ShortTermSell = 0, LongTermBuy = 0, LongTermSell = 0;
+  TConsensus ShortTermConsensus, LongTermConsensus;
+  std::vector<std::string> Memo5;
+};
+
+namespace {
+
+// The result controls a snapshot keeps, in one order for taking and restoring.
+template <class TForm>
+auto ResultLabels(TForm& F) {
+  return std::array{&F.StopLossShortStaticText, &F.TakeProfitShortStaticText, &F.StopLossLongStaticText,
+                    &F.TakeProfitLongStaticText, &F.PredictedPriceShortStaticText, &F.PredictedPriceLongStaticText,
+                    &F.Label1, &F.Label2, &F.ShortTermConsensusText, &F.LongTermConsensusText};
+}
+template <class TForm>
+auto ResultImages(TForm& F) {
+  return std::array{&F.Image4, &F.Image5, &F.Image7, &F.Image8, &F.Image20, &F.Image21, &F.Image30, &F.Image31};
+}
+// Visits each plain value a snapshot keeps with its place in the form: Copy(Kept, Form's).
+template <class TSnapshot, class TForm, class TCopy>
+void ForEachKeptValue(TSnapshot& S, TForm& F, TCopy&& Copy) {
+  Copy(S.SumSignal, F.SumSignal);
+  Copy(S.SumSignal_2, F.SumSignal_2);
+  Copy(S.BuySell, F.BuySell);
+  Copy(S.BuySell_2, F.BuySell_2);
+  Copy(S.ShortTermNoData, F.ShortTermNoData);
+  Copy(S.LongTermNoData, F.LongTermNoData);
+  Copy(S.ShortTermBuy, F.ShortTermBuy);
+  Copy(S.ShortTermSell, F.ShortTermSell);
+  Copy(S.LongTermBuy, F.LongTermBuy);
+  Copy(S.LongTermSell, F.LongTermSell);
+  Copy(S.ShortTermConsensus, F.ShortTermConsensus);
+  Copy(S.LongTermConsensus, F.LongTermConsensus);
+}
+
+}  // namespace
+
+TfrmNeuralNetExtend::TResultSnapshot TfrmNeuralNetExtend::TakeResultSnapshot() const {
+  TResultSnapshot S;
+  for (const TLabelState* Label : ResultLabels(*this)) S.Captions.push_back(Label->Caption());
+  for (const TImageState* Image : ResultImages(*this)) {
+    S.Visible.push_back(Image->Visible());
+    S.Pictures.push_back(Image->Picture());
+  }
+  S.Visible.push_back(PaintBox1.Visible());
+  S.Visible.push_back(PaintBox2.Visible());
+  ForEachKeptValue(S, *this, [](auto& Kept, const auto& Value) { Kept = Value; });
+  S.Memo5 = Memo5.Items();
+  return S;
+}
+
+void TfrmNeuralNetExtend::RestoreResultSnapshot(const TResultSnapshot& S) {
+  std::size_t k = 0;
+  for (TLabelState* Label : ResultLabels(*this)) Label->SetCaption(S.Captions[k++]);
+  k = 0;
+  for (TImageState* Image : ResultImages(*this)) {
+    Image->SetPicture(S.Pictures[k]);
+    Image->SetVisible(S.Visible[k++]);
+  }
+  PaintBox1.SetVisible(S.Visible[k++]);
+  PaintBox2.SetVisible(S.Visible[k]);
+  ForEachKeptValue(S, *this, [](const auto& Kept, auto& Value) { Value = Kept; });
+  if (Memo5.Items() != S.Memo5) Memo5.SetStrings(S.Memo5);
+  ChartsChanged.Emit();
+}
+
 TCommandOutcome TfrmNeuralNetExtend::CalculateButtonClick() {
   if (FCalculating) return TCommandOutcome::Refused;
-  const int Profit = StrToInt(TakeProfitEdit.Text());
+  ++FOptionsStoreCount;
+  UnmarkFields();
+  const int Profit = FieldInteger(TakeProfitEdit);
   const int Decimal = DecimalComboBox.ItemIndex() + 1;
-  const int Loss = StrToInt(StopLossEdit.Text());
+  const int Loss = FieldInteger(StopLossEdit);
   SaveOptions(TimeFrameComboBox.ItemIndex(), Loss, Profit, Decimal, FOptionsFile);
   TimeFrameComboBoxChange();
+  const TResultSnapshot Before = TakeResultSnapshot();
   ResetResults();
   ProgressBar1.SetVisible(true);
-  {
+  FCancelRequested = false;
+  try {
     const TFlagScope Running(*this, &TfrmNeuralNetExtend::SetCalculating);
     CalculateShortTermSignal();
     CalculateLongTermSignal();
+  } catch (const TCalculationCancelled&) {
+    FCancelRequested = false;
+    RestoreResultSnapshot(Before);
+    ProgressBar1.SetVisible(false);
+    return TCommandOutcome::Cancelled;
   }
   ProgressBar1.SetVisible(false);
   SetClientSizeToBackground();
@@ -457,9 +611,42 @@ TCommandOutcome TfrmNeuralNetExtend::CalculateButtonClick() {
   return TCommandOutcome::Done;
 }
 
-void TfrmNeuralNetExtend::NeuralNetExtendedEpochPassed(TObject* Sender) {
-  if (auto* Net = dynamic_cast<TNeuralNetBP*>(Sender)) ProgressBar1.SetPosition(Net->CurrentEpoch);
-  Services().ProcessMessages();
+void TfrmNeuralNetExtend::CancelCalculation() {
+  if (FCalculating) FCancelRequested = true;
 }
+
+void TfrmNeuralNetExtend::ThrowIfCancelled() const {
+  if (FCancelRequested) throw TCalculationCancelled{};
+}
+
+void TfrmNeuralNetExtend::NeuralNetExtendedEpochPassed(TObject* Sender) {
+  auto* Net = dynamic_cast<TNeuralNetBP*>(Sender);
+  if (Net) ProgressBar1.SetPosition(Net->CurrentEpoch);
+  Services().ProcessMessages();
+  // A Cancel clicked meanwhile ends teaching after this epoch.
+  if (Net && FCancelRequested) Net->StopTeach = true;
+}
+
+std::string TfrmNeuralNetExtend::MissingDataNotice() const {
+  const auto FirstEmpty = [this](int First) {
+    for (int i = First; i < First + 10; ++i)
+      if (Edit(i).Text().empty()) return i - First + 1;
+    return 0;
+  };
+  std::string Notice;
+  if (ShortTermNoData)
+    if (const int Empty = FirstEmpty(1); Empty > 0)
+      Notice += "No short-term signal: price " + IntToStr(Empty) + " of the short-term series is empty.";
+  if (LongTermNoData) {
+    if (!Notice.empty()) Notice += "\n";
+    if (const int Empty = FirstEmpty(11); Empty > 0)
+      Notice += "No long-term signal: price " + IntToStr(Empty) + " of the long-term series is empty.";
+    else
+      Notice += "No long-term signal: the loaded price list holds " + IntToStr(Memo5.Count()) +
+                " prices, fewer than the ten it needs.";
+  }
+  return Notice;
+}
+
 
 }  // namespace qv

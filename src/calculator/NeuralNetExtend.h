@@ -78,6 +78,10 @@ public:
 
   const std::string& Caption() const { return FCaption; }
   void SetCaption(std::string Value);
+  /// The title the window shows: the instrument (the currency, or the market where it has
+  /// none), the time frame and the file of the last load or save ("EUR/USD 15 Min -
+  /// EURUSD-M15.csv"); without a file only the first two.
+  std::string WindowTitle() const;
   int ClientWidth() const { return FClientWidth; }
   int ClientHeight() const { return FClientHeight; }
   TChangeSignal FormChanged;            // caption or client size changed
@@ -123,18 +127,35 @@ public:
   void DecimalComboBoxPropertiesChange();
   void StopLossEditExit();
   void Edit1PropertiesChange();
+  /// How often the options were stored or tried to be stored from the fields (leaving an
+  /// option field, Calculate): a deferred store that another one overtook has nothing to do.
+  int OptionsStoreCount() const { return FOptionsStoreCount; }
+  /// The text pasted into price field Number when it holds a list of prices (two or more, see
+  /// PastedPrices): fills that field's series from that field on, oldest first, the newest
+  /// last; a list longer than the fields left keeps its newest prices. Returns false and
+  /// changes nothing for a text of one price or none, which is an ordinary paste. A piece of
+  /// the list that is not a number raises the conversion error and changes nothing; while a
+  /// calculation runs the list is refused.
+  bool PastePrices(int Number, std::string_view Text);
 
   void CalculateShortTermSignal();
   void CalculateLongTermSignal();
+  /// Calculate. Cancelled when CancelCalculation was asked while it taught: the results,
+  /// charts and signals are then as they were before it started.
   TCommandOutcome CalculateButtonClick();
+  /// Asks a running Calculate to stop: teaching ends after the epoch it is in.
+  void CancelCalculation();
   void NeuralNetExtendedEpochPassed(TObject* Sender);
+  /// After a completed Calculate, which series gave no result and why (one line each);
+  /// empty when both did.
+  std::string MissingDataNotice() const;
 
   // Files (the Save and Load commands)
   /// Saves into the file chosen in the save dialog. A name without a file part and the export
   /// the window last loaded its prices from are refused ("Unable to write to %s").
   TCommandOutcome SaveButtonClick();
-  /// Offers to save after a completed calculation; returns whether the window may close
-  /// (not while a calculation runs).
+  /// Offers to save after a completed calculation (Yes, No, Cancel); returns whether the
+  /// window may close: not while a calculation runs, not when the question was cancelled.
   bool FormClose();
   TCommandOutcome LoadButtonClick();
   /// The Load command with FileName chosen in its dialog (files opened with the program).
@@ -174,6 +195,15 @@ private:
     TControlState& Chart;
   };
   void SetCalculating(bool Value);
+  /// The integer a field holds; one that holds none is marked and raises the conversion error.
+  int FieldInteger(TEditState& Field);
+  /// The price a field holds; one that holds none is marked and raises the conversion error.
+  double FieldPrice(TEditState& Field);
+  void UnmarkFields();
+  struct TResultSnapshot;
+  TResultSnapshot TakeResultSnapshot() const;
+  void RestoreResultSnapshot(const TResultSnapshot& Snapshot);
+  void ThrowIfCancelled() const;  // a cancelled Calculate leaves its pipeline here
   TCommandOutcome LoadCommand(const std::optional<std::string>& FileName);
   void ApplySource();  // the long-term fields follow the source choice
   double TrainAndPredict(TNeuralNetExtended& Net, const TVector& Prices, const TVector& Series, int FirstInput,
@@ -193,9 +223,19 @@ private:
   int FClientWidth = BackgroundWidth;
   int FClientHeight = BackgroundHeight;
   bool FCalculating = false;
+  bool FCancelRequested = false;        // CancelCalculation during the running Calculate
+  int FOptionsStoreCount = 0;
   int FSourceIndex = 0;                 // the long-term source last accepted (ComboBox1)
   std::string FLoadedExport;            // the export of the loaded price list, "" when none
 };
+
+/// What a stop loss or take profit counts in with prices of Decimals decimals, for the
+/// fields' tooltips: units of the last decimal ("with 5 decimals, 30 means 0.00030").
+std::string LevelUnitText(int Decimals);
+
+/// The prices of a pasted text as a platform or a spreadsheet copies them: the pieces between
+/// line breaks, commas, blanks, tabs and semicolons, in order, unchecked.
+std::vector<std::string> PastedPrices(std::string_view Text);
 
 /// Shows a picture of a signal kind; a kind outside 0 to 2 leaves the image unchanged.
 TPicture PictureOfKind(int Kind);

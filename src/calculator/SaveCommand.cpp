@@ -73,10 +73,12 @@ TCommandOutcome TfrmNeuralNetExtend::SaveButtonClick() {
 
 bool TfrmNeuralNetExtend::FormClose() {
   if (Calculating()) return false;
-  if (!NotCalculated &&
-      Services().MessageBox(SSaveQuestion, SInformation, TMsgDlgType::Information, TMsgDlgButtons::YesNo) ==
-          TModalResult::Yes)
-    SaveButtonClick();
+  if (NotCalculated) return true;
+  switch (Services().MessageBox(SSaveQuestion, SInformation, TMsgDlgType::Information, TMsgDlgButtons::YesNoCancel)) {
+    case TModalResult::Cancel: return false;  // the window stays, and so does the program on Exit
+    case TModalResult::Yes: SaveButtonClick(); break;
+    default: break;
+  }
   return true;
 }
 

@@ -40,7 +40,7 @@ int TimeFrameOf(const std::string& Text) {
 
 int DecimalsOf(const std::string& Text) {
   int Decimals = 0;
-  if (!TryStrToInt(Text, Decimals) || Decimals < 1 || Decimals > 4) throw TBadArgument{"--decimals takes 1 to 4"};
+  if (!TryStrToInt(Text, Decimals) || Decimals < 1 || Decimals > MaxDecimals) throw TBadArgument{"--decimals takes 1 to 5"};
   return Decimals;
 }
 
@@ -136,7 +136,7 @@ struct TParser {
     Add(*Signals, "--file", File, "Load a CSV, XML or TXT export or a .SAV file as the Load command does", "FILE");
     Add(*Signals, "--timeframe", TimeFrame, "\"5 Min\", \"15 Min\", \"30 Min\", \"1 Hour\", \"4 Hours\", \"1 Day\", "
                                             "\"1 Week\" or 0 to 6", "NAME|INDEX");
-    Add(*Signals, "--decimals", Decimals, "Decimals of the prices", "1-4");
+    Add(*Signals, "--decimals", Decimals, "Decimals of the prices", "1-5");
     Add(*Signals, "--stop-loss", StopLoss, "Stop loss in pips", "PIPS");
     Add(*Signals, "--take-profit", TakeProfit, "Take profit in pips", "PIPS");
     Signals->add_flag("--smooth", Smooth, "Smooth the series with wavelets before teaching");
@@ -150,7 +150,7 @@ struct TParser {
         "Load FILE as the Load command does and print the loaded prices, then the ten\n"
         "  short-term field texts.");
     Import->add_option("FILE", ImportFile, "A CSV, XML or TXT export or a .SAV file")->required()->type_name("");
-    Add(*Import, "--decimals", ImportDecimals, "Decimals of the prices written to the fields", "1-4");
+    Add(*Import, "--decimals", ImportDecimals, "Decimals of the prices written to the fields", "1-5");
     ImportFormat.AddTo(*Import, "Print the prices and the fields as CSV rows: list, position, text");
 
     Backtest = App.add_subcommand(
@@ -161,7 +161,7 @@ struct TParser {
         "  baselines \"last move\" and \"always Buy\".");
     Backtest->add_option("FILE", BacktestFiles, "An export or a .SAV file")->type_name("");
     Add(*Backtest, "--timeframe", BtTimeFrame, "As for signals", "NAME|INDEX");
-    Add(*Backtest, "--decimals", BtDecimals, "Decimals of the prices", "1-4");
+    Add(*Backtest, "--decimals", BtDecimals, "Decimals of the prices", "1-5");
     Add(*Backtest, "--stop-loss", BtStopLoss, "Stop loss in pips", "PIPS");
     Add(*Backtest, "--take-profit", BtTakeProfit, "Take profit in pips", "PIPS");
     Add(*Backtest, "--spread", BtSpread, "Pips each trade costs (0)", "PIPS");

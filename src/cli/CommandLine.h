@@ -19,7 +19,7 @@ struct TSignalsArguments {
   std::optional<std::string> Short, Long;  // prices as typed, comma-separated, at most 10 each
   std::optional<std::string> File;         // an export or a .SAV file, loaded as Load does
   std::optional<int> TimeFrame;            // 0 ("5 Min") to 6 ("1 Week")
-  std::optional<int> Decimals;             // 1 to 4
+  std::optional<int> Decimals;             // 1 to 5
   std::optional<std::string> StopLoss, TakeProfit;  // whole numbers of pips, as typed
   std::optional<std::uint64_t> Seed;       // makes teaching and the percentages repeatable
   std::optional<std::string> Save;         // a .SAV file written as Save does

@@ -12,9 +12,10 @@ TModalResult TTerminalServices::MessageBox(std::string_view Text, std::string_vi
   std::string Line(Caption);
   Line += ": ";
   for (char c : Text) Line += (c == '\r' || c == '\n') ? ' ' : c;
-  if (Buttons == TMsgDlgButtons::YesNo) Line += " [answered: No]";
+  const bool Question = Buttons != TMsgDlgButtons::OK;
+  if (Question) Line += " [answered: No]";
   std::fprintf(stderr, "%s\n", ShownText(Line, isatty(STDERR_FILENO) != 0).c_str());
-  return Buttons == TMsgDlgButtons::YesNo ? TModalResult::No : TModalResult::OK;
+  return Question ? TModalResult::No : TModalResult::OK;
 }
 
 void TTerminalServices::ShowException(std::string_view Message) {

@@ -19,7 +19,7 @@ public:
   bool ExecuteOpenDialog(TFileDialog& Dialog) override;
   bool ExecuteSaveDialog(TFileDialog& Dialog) override;
   void ProcessMessages() override {}
-  void ShellOpen(std::string_view) override {}
+  bool ShellOpen(std::string_view) override { return false; }
 
   std::optional<std::string> SaveFile;  // the answer of the next save dialog
 };

@@ -11,6 +11,7 @@ namespace qv {
 
 inline constexpr int TimeFrameCount = 7;  // time frames 0 ("5 Min") to 6 ("1 Week")
 inline constexpr int DefaultDecimals = 4;  // decimals when the file has none
+inline constexpr int MaxDecimals = 5;      // decimals 1 to 5; the window falls back to the default outside
 inline constexpr int DefaultTrainings = 1;   // trainings per signal when the file has none
 inline constexpr int MaxTrainings = 100;     // the most trainings per signal the store keeps
 

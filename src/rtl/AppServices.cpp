@@ -14,7 +14,7 @@ public:
   bool ExecuteOpenDialog(TFileDialog&) override { return false; }
   bool ExecuteSaveDialog(TFileDialog&) override { return false; }
   void ProcessMessages() override {}
-  void ShellOpen(std::string_view) override {}
+  bool ShellOpen(std::string_view) override { return false; }
 };
 
 TSilentServices Silent;

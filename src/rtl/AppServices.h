@@ -9,7 +9,7 @@
 namespace qv {
 
 enum class TMsgDlgType { Warning, Error, Information, Confirmation };
-enum class TMsgDlgButtons { OK, YesNo };
+enum class TMsgDlgButtons { OK, YesNo, YesNoCancel };
 enum class TModalResult { None, OK, Cancel, Yes, No };
 
 /// The lasting state of an open or save dialog: what it offers and what was chosen last.
@@ -36,8 +36,9 @@ public:
   virtual bool ExecuteSaveDialog(TFileDialog& Dialog) = 0;
   /// Lets the user interface process pending messages (repaint, input).
   virtual void ProcessMessages() = 0;
-  /// Opens a document or address with its associated program; the result is not examined.
-  virtual void ShellOpen(std::string_view Document) = 0;
+  /// Opens a document or address with its associated program; false when it could not be
+  /// handed to one (no such file, no program for it).
+  virtual bool ShellOpen(std::string_view Document) = 0;
 };
 
 /// The services in force (a silent headless set until a program installs its own).

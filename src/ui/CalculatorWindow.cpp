@@ -1,18 +1,27 @@
 #include "ui/CalculatorWindow.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QColor>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QFont>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPalette>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScopedValueRollback>
+#include <QShortcut>
 #include <QStringList>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "backtest/WindowBacktest.h"
 #include "calculator/NeuralNetExtend.h"
@@ -21,6 +30,8 @@
 #include "ui/Commands.h"
 #include "ui/PictureButton.h"
 #include "ui/ResultText.h"
+#include "files/Options.h"
+#include "rtl/AppServices.h"
 
 namespace qv {
 
@@ -42,8 +53,54 @@ TCalculatorWindow::TCalculatorWindow(const std::string& OptionsFile, QWidget* Pa
   // Created in the order of the table, which is also the order of the Tab key.
   for (const TControlLayout& Control : WindowLayout()) BuildControl(Control);
   ShowBacktestBesideProgress();
-  Observe(FModel->FormChanged, [this] { UpdateForm(); });
-  Observe(FModel->CalculatingChanged, [this] { UpdateCalculating(); });
+  SetUpKeys();
+  TfrmNeuralNetExtend& M = *FModel;
+  // The title names the instrument, the time frame and the file.
+  for (TChangeSignal* Signal : {&M.FormChanged, &M.CurrencyComboBox.Changed, &M.MarketComboBox.Changed,
+                                &M.TimeFrameComboBox.Changed})
+    Observe(*Signal, [this] { UpdateForm(); });
+  Observe(M.CalculatingChanged, [this] { UpdateCalculating(); });
+}
+
+void TCalculatorWindow::SetUpKeys() {
+  for (const QKeySequence& Keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter),
+                                   QKeySequence(Qt::Key_F9)}) {
+    auto* Shortcut = new QShortcut(Keys, this);
+    Shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(Shortcut, &QShortcut::activated, this, [this] { RunWindowCommand([this] { Calculate(); }); });
+  }
+  auto* Escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  Escape->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(Escape, &QShortcut::activated, this, [this] { FModel->CancelCalculation(); });
+}
+
+void TCalculatorWindow::RunWindowCommand(const std::function<void()>& Command) {
+  RunCommand(Command);
+  FocusMarkedField();
+}
+
+void TCalculatorWindow::Calculate() {
+  if (FModel->CalculateButtonClick() != TCommandOutcome::Done) return;
+  if (const std::string Notice = FModel->MissingDataNotice(); !Notice.empty())
+    Services().MessageBox(Notice, "Calculate", TMsgDlgType::Information, TMsgDlgButtons::OK);
+}
+
+void TCalculatorWindow::FocusMarkedField() {
+  for (const auto& [Widget, State] : FFields)
+    if (State->Marked()) {
+      // The field that is left now has been dealt with by the command: no store on leaving it.
+      const QScopedValueRollback Focusing(FFocusingMarked, true);
+      Widget->setFocus(Qt::OtherFocusReason);
+      if (auto* Edit = qobject_cast<QLineEdit*>(Widget)) Edit->selectAll();
+      return;
+    }
+}
+
+bool TCalculatorWindow::PasteList(int Number) {
+  const std::string Text = QGuiApplication::clipboard()->text().toStdString();
+  if (PastedPrices(Text).size() < 2) return false;
+  RunWindowCommand([this, Number, &Text] { FModel->PastePrices(Number, Text); });
+  return true;
 }
 
 template <class TState>
@@ -76,6 +133,7 @@ void TCalculatorWindow::BuildControl(const TControlLayout& Control) {
     case TControlKind::ProgressBar: BuildProgressBar(Control); break;
     case TControlKind::Command: BuildCommand(Control); break;
     case TControlKind::HelpMark: BuildHelpMark(Control); break;
+    case TControlKind::CancelButton: BuildCancel(Control); break;
   }
   // Leaving an option field stores the options (StopLossEditExit).
   if (Control.Kind == TControlKind::OptionField || Control.Kind == TControlKind::OptionChoice) {
@@ -94,11 +152,38 @@ void TCalculatorWindow::BuildField(const TControlLayout& Control) {
   connect(Edit, &QLineEdit::textEdited, this, [&State](const QString& Text) {
     RunCommand([&] { State.SetText(Text.toStdString()); });
   });
-  Observe(State.Changed, [Edit, &State] {
+  // A field holding a value a command could not read turns pink until its text changes.
+  const QPalette Plain = Edit->palette();
+  QPalette Pink = Plain;
+  Pink.setColor(QPalette::Base, QColor(255, 200, 200));
+  Observe(State.Changed, [Edit, &State, Plain, Pink] {
     const QString Text = ToQString(State.Text());
     if (Edit->text() != Text) Edit->setText(Text);
+    Edit->setPalette(State.Marked() ? Pink : Plain);
+    Edit->setProperty("Marked", State.Marked());
     SyncControl(Edit, State);
   });
+  FFields.emplace_back(Edit, &State);
+  TfrmNeuralNetExtend& M = *FModel;
+  if (Control.Kind == TControlKind::PriceField) {
+    Edit->installEventFilter(this);  // Ctrl+V of a list
+    FPriceFields.emplace_back(Edit, static_cast<int>(&State - &M.Edit(1)) + 1);
+  }
+  if (Control.Kind == TControlKind::AddField) {
+    // Enter in "New" adds its price, as Add does.
+    const bool Short = &State == &M.ShortTermAddEdit;
+    connect(Edit, &QLineEdit::returnPressed, this, [this, Short] {
+      RunWindowCommand([this, Short] { Short ? FModel->AddShortButtonClick() : FModel->AddLongButtonClick(); });
+    });
+  }
+  if (Control.Kind == TControlKind::OptionField) {
+    // The tooltip says what a stop loss or take profit counts in, for the decimals chosen.
+    const QString What = &State == &M.StopLossEdit ? QStringLiteral("Stop loss in pips, ") : QStringLiteral("Take profit in pips, ");
+    Observe(M.DecimalComboBox.Changed, [Edit, What, &M] {
+      const int Index = M.DecimalComboBox.ItemIndex();
+      Edit->setToolTip(What + ToQString(LevelUnitText(Index < 0 ? DefaultDecimals : Index + 1)));
+    });
+  }
 }
 
 void TCalculatorWindow::BuildChoice(const TControlLayout& Control) {
@@ -204,13 +289,26 @@ void TCalculatorWindow::BuildProgressBar(const TControlLayout& Control) {
   });
 }
 
+void TCalculatorWindow::BuildCancel(const TControlLayout& Control) {
+  auto* Cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  Cancel->setObjectName(ToQString(Control.Name));
+  Cancel->setGeometry(ControlRect(Control));
+  QFont Small = Cancel->font();
+  Small.setPixelSize(10);
+  Cancel->setFont(Small);
+  Cancel->setFocusPolicy(Qt::TabFocus);
+  Cancel->setToolTip(QStringLiteral("Stop the calculation and keep what the window showed before (Esc)"));
+  connect(Cancel, &QPushButton::clicked, this, [this] { FModel->CancelCalculation(); });
+  Observe(FModel->CalculatingChanged, [this, Cancel] { Cancel->setVisible(FModel->Calculating()); });
+}
+
 std::pair<std::function<void()>, bool> TCalculatorWindow::CommandOf(std::string_view Name) {
   TfrmNeuralNetExtend& M = *FModel;
   if (Name == "LoadImage") return {[this] { LoadCommand(); }, false};
   if (Name == "SaveImage") return {[this] { SaveCommand(); }, false};
   if (Name == "Image9") return {[&M] { M.ClearButtonClick(); }, false};
   if (Name == "Image10") return {[this] { if (OnOptionsClick) OnOptionsClick(); }, false};
-  if (Name == "Image12") return {[&M] { M.CalculateButtonClick(); }, false};
+  if (Name == "Image12") return {[this] { Calculate(); }, false};
   if (Name == "BacktestImage") return {[this] { StartBacktest(); }, false};
   if (Name == "Image13") return {[&M] { M.AddShortButtonClick(); }, false};
   if (Name == "Image14") return {[&M] { M.AddLongButtonClick(); }, false};
@@ -226,7 +324,8 @@ void TCalculatorWindow::BuildCommand(const TControlLayout& Control) {
   auto* Button = new TPictureButton(*Control.Picture, ToQString(Control.Hint), this);
   Button->setObjectName(ToQString(Control.Name));
   Button->move(Control.Left, Control.Top);
-  connect(Button, &QAbstractButton::clicked, this, [Command = std::move(Command)] { RunCommand(Command); });
+  connect(Button, &QAbstractButton::clicked, this,
+          [this, Command = std::move(Command)] { RunWindowCommand(Command); });
   if (!WhileCalculating) FCommands.push_back(Button);
 }
 
@@ -298,7 +397,7 @@ void TCalculatorWindow::Observe(TChangeSignal& Signal, std::function<void()> Syn
 }
 
 void TCalculatorWindow::UpdateForm() {
-  setWindowTitle(ToQString(FModel->Caption()));
+  setWindowTitle(ToQString(FModel->WindowTitle()));
   setFixedSize(FModel->ClientWidth(), FModel->ClientHeight());
 }
 
@@ -318,6 +417,8 @@ void TCalculatorWindow::closeEvent(QCloseEvent* Event) {
   // A running calculation uses the model: the window stays until the run has unwound.
   if (FModel->Calculating()) {
     Event->ignore();
+    emit statusMessage(QStringLiteral("The window stays open while it calculates: Cancel the calculation or wait "
+                                      "for it to end, then close it."));
     return;
   }
   bool MayClose = false;
@@ -329,12 +430,23 @@ void TCalculatorWindow::closeEvent(QCloseEvent* Event) {
 }
 
 bool TCalculatorWindow::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Event->type() == QEvent::FocusOut) {
+  if (Event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(Event)->matches(QKeySequence::Paste)) {
+    for (const auto& [Field, Number] : FPriceFields)
+      if (Field == Watched && PasteList(Number)) return true;
+  }
+  const bool OptionField = std::find(FExitWatched.begin(), FExitWatched.end(), Watched) != FExitWatched.end();
+  if (Event->type() == QEvent::FocusOut && OptionField && !FFocusingMarked) {
     // Opening a field's own list or leaving the program does not leave the field.
     const Qt::FocusReason Reason = static_cast<QFocusEvent*>(Event)->reason();
-    if (Reason != Qt::PopupFocusReason && Reason != Qt::ActiveWindowFocusReason)
-      // After the focus has settled, so that an error box does not fight the focus change.
-      QTimer::singleShot(0, this, [this] { RunCommand([this] { FModel->StopLossEditExit(); }); });
+    if (Reason != Qt::PopupFocusReason && Reason != Qt::ActiveWindowFocusReason) {
+      // After the focus has settled, so that an error box does not fight the focus change;
+      // not when a command has stored the options meanwhile (Calculate does first), so that
+      // one bad value shows one error box.
+      const int Stores = FModel->OptionsStoreCount();
+      QTimer::singleShot(0, this, [this, Stores] {
+        if (FModel->OptionsStoreCount() == Stores) RunWindowCommand([this] { FModel->StopLossEditExit(); });
+      });
+    }
   }
   return QWidget::eventFilter(Watched, Event);
 }

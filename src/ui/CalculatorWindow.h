@@ -64,6 +64,8 @@ signals:
   void calculatingChanged(bool Calculating);
   /// A Load or Save command of this window loaded or saved FileName.
   void fileUsed(const QString& FileName);
+  /// A notice for the frame's status bar (a close refused while a calculation runs).
+  void statusMessage(const QString& Text);
 
 protected:
   void paintEvent(QPaintEvent* Event) override;
@@ -88,17 +90,29 @@ private:
   void BuildProgressBar(const TControlLayout& Control);
   void BuildCommand(const TControlLayout& Control);      // a picture button running an operation
   void BuildHelpMark(const TControlLayout& Control);
+  void BuildCancel(const TControlLayout& Control);       // stops a running Calculate
+  void SetUpKeys();          // Ctrl+Enter and F9 calculate, Esc cancels
+  /// Runs a command of the window in the error guard; a field holding a value the command
+  /// could not read is marked by the model and gets the focus.
+  void RunWindowCommand(const std::function<void()>& Command);
+  void Calculate();          // Calculate, then which series had no data
+  void FocusMarkedField();
+  /// Ctrl+V of a list of prices into price field Number; false for an ordinary paste.
+  bool PasteList(int Number);
   void ShowBacktestBesideProgress();  // Backtest gives way to the progress bar
   /// The operation a command picture runs, and whether it runs while a calculation does.
   std::pair<std::function<void()>, bool> CommandOf(std::string_view Name);
 
-  void UpdateForm();         // caption and client size from the model
+  void UpdateForm();         // title and client size from the model
   void UpdateCalculating();  // commands refused or usable again
 
   std::unique_ptr<TfrmNeuralNetExtend> FModel;
   std::vector<std::pair<TChangeSignal*, int>> FObservers;  // to disconnect when the view dies
   std::vector<TPictureButton*> FCommands;  // pictures refused while a calculation runs
   std::vector<QWidget*> FExitWatched;      // fields whose leaving runs StopLossEditExit
+  std::vector<std::pair<QWidget*, int>> FPriceFields;  // the price fields and their numbers (Edit1 is 1)
+  std::vector<std::pair<QWidget*, const TEditState*>> FFields;  // every edit field, in Tab order
+  bool FFocusingMarked = false;            // the focus moves to a marked field: no field is left
   bool FSyncing = false;                   // a widget is being set from the model
   bool FProgressQueued = false;            // the bar's new position waits for event processing
   QPointer<TBacktestRun> FBacktest;        // the backtest of this window that runs, if any

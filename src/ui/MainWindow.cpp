@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -209,6 +210,7 @@ TCalculatorWindow* TForm1::new1Click() {
   });
   connect(Window, &TCalculatorWindow::fileUsed, this,
           [this](const QString& FileName) { AddRecentFile(FileName.toStdString()); });
+  connect(Window, &TCalculatorWindow::statusMessage, this, &TForm1::ShowStatus);
 
   Sub->show();
   // The area places a window larger than itself partly left of or above its origin, where
@@ -253,8 +255,16 @@ void TForm1::Options2Click() {
 void TForm1::Cascade1Click() { FMdiArea->cascadeSubWindows(); }
 
 void TForm1::DetailedInstructions1Click() {
-  Services().ShellOpen(ProgramFolder() + "QuorvaneInstructions.pdf");
+  const std::string Guide = ProgramFolder() + "QuorvaneInstructions.pdf";
+  if (Services().ShellOpen(Guide)) return;
+  // Without a viewer (or without the guide) the user still learns where it is.
+  const std::string Text = QFileInfo::exists(QString::fromStdString(Guide))
+                               ? "No program to show PDF files was found. The user guide is the file " + Guide + "."
+                               : "The user guide " + Guide + " was not found.";
+  Services().MessageBox(Text, "Detailed Instructions", TMsgDlgType::Information, TMsgDlgButtons::OK);
 }
+
+void TForm1::ShowStatus(const QString& Text) { statusBar()->showMessage(Text, 15000); }
 
 void TForm1::Copyrights1Click() {
   if (ShowAboutBox) ShowAboutBox();
@@ -268,9 +278,21 @@ void TForm1::closeEvent(QCloseEvent* Event) {
                   [](const TCalculatorWindow* Window) { return Window->Calculating(); })) {
     FCloseWhenIdle = true;
     Event->ignore();
+    ShowStatus(QStringLiteral("Quorvane closes when the running calculation has ended (or is cancelled)."));
     return;
   }
-  // Closing the frame ends the program: the windows go without their close question.
+  // Each calculated window asks its close question, shown in front; Cancel stops the exit.
+  for (QMdiSubWindow* Sub : FMdiArea->subWindowList(QMdiArea::CreationOrder)) {
+    auto* Window = qobject_cast<TCalculatorWindow*>(Sub->widget());
+    if (!Window) continue;
+    if (!Window->Model().NotCalculated) FMdiArea->setActiveSubWindow(Sub);
+    bool MayClose = false;  // an error while saving keeps the program open too
+    RunCommand([&] { MayClose = Window->Model().FormClose(); });
+    if (!MayClose) {
+      Event->ignore();
+      return;
+    }
+  }
   for (QMdiSubWindow* Sub : FMdiArea->subWindowList()) delete Sub;
   const QRect Normal = isMaximized() || isMinimized() ? normalGeometry() : geometry();
   if (Normal.isValid()) FSession.Frame = TScreenRect{Normal.left(), Normal.top(), Normal.width(), Normal.height()};

@@ -60,10 +60,12 @@ public:
   void Open1Click();                  // Load in the active window, created when none is open
   void Save1Click();                  // Save of the active window; nothing when none is open
   void Backtest1Click();              // Backtest of the active window; nothing when none is open
-  void Exit1Click();                  // closes the frame
+  void Exit1Click();                  // closes the frame, after each calculated window's question
   void Options2Click();               // the options dialog, then every window reloads its options
   void Cascade1Click();               // cascades the calculator windows
-  void DetailedInstructions1Click();  // opens QuorvaneInstructions.pdf of the program's folder
+  /// Opens QuorvaneInstructions.pdf of the program's folder; says where it is when no program
+  /// could show it.
+  void DetailedInstructions1Click();
   void Copyrights1Click();            // the about box
 
   /// Shows the options dialog (TFrmOptions) modally over the frame and destroys it when it
@@ -95,6 +97,7 @@ private:
   void UpdateRecentFiles();      // the Recent files menu from the session
   void OpenRecentFile(const std::string& FileName);
   void StoreSession();           // writes the session file; a refused write shows its error
+  void ShowStatus(const QString& Text);  // a notice in the status bar, for a while
 
 
   std::string FOptionsFile;

@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kClientWidth = 329;
 constexpr int kClientHeight = 206;  // a row below the decimals holds the trainings per signal
-constexpr int kDecimalsCount = 4;  // the decimals list holds "1" to "4"
 
 // Bold Arial at 8 points, the font of the dialog's labels.
 QFont LabelFont() {
@@ -75,7 +74,7 @@ TFrmOptions::TFrmOptions(std::string OptionsFile, QWidget* Parent)
   Label3 = AddLabel("Label3", QStringLiteral("Decimals"), 18, 117);
   ComboBox1 = new QComboBox(this);
   ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-  for (int Decimals = 1; Decimals <= kDecimalsCount; ++Decimals)
+  for (int Decimals = 1; Decimals <= MaxDecimals; ++Decimals)
     ComboBox1->addItem(QString::number(Decimals));
   ComboBox1->setGeometry(124, 117, 57, 22);
   Label3->setBuddy(ComboBox1);
@@ -166,7 +165,7 @@ void TFrmOptions::Button1Click() {
 }
 
 void TFrmOptions::ShowDecimals(int Decimals) {
-  const bool Listed = Decimals >= 1 && Decimals <= kDecimalsCount;
+  const bool Listed = Decimals >= 1 && Decimals <= MaxDecimals;
   ComboBox1->setCurrentIndex((Listed ? Decimals : DefaultDecimals) - 1);
 }
 

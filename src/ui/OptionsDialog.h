@@ -22,7 +22,7 @@ class TSpinEdit;
 /// not applied are dropped), Defaults fills the fields without storing, Apply stores and stays
 /// open, OK stores and closes, Cancel, Esc and the close box store nothing.
 ///
-/// A stored number of decimals outside 1 to 4 (a hand-edited options file) has no entry in
+/// A stored number of decimals outside 1 to 5 (a hand-edited options file) has no entry in
 /// the decimals list: the list then shows "4", the value the store gives when it has none,
 /// and Apply or OK store what the list shows.
 ///

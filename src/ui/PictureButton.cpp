@@ -1,6 +1,8 @@
 #include "ui/PictureButton.h"
 
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPen>
 #include <QPixmap>
 
 #include "calculator/Controls.h"
@@ -26,9 +28,21 @@ std::optional<TArtPicture> ArtOf(TPicture Picture, TSignalArt Size) {
 TPictureButton::TPictureButton(TArtPicture Which, const QString& Hint, QWidget* Parent)
     : QAbstractButton(Parent), FWhich(Which) {
   setToolTip(Hint);
+  setAccessibleName(Hint);
   setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::NoFocus);  // pictures take no focus, so leaving a field is left alone
+  // The keyboard reaches the pictures with Tab; a click takes no focus, so that it leaves the
+  // field being edited alone.
+  setFocusPolicy(Qt::TabFocus);
   setFixedSize(PictureSize(Which));
+}
+
+void TPictureButton::keyPressEvent(QKeyEvent* Event) {
+  // Space is the button's own key; Enter clicks too, as on the dialogs' buttons.
+  if ((Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) && Event->modifiers() == Qt::NoModifier) {
+    animateClick();
+    return;
+  }
+  QAbstractButton::keyPressEvent(Event);
 }
 
 QSize TPictureButton::sizeHint() const { return PictureSize(FWhich); }
@@ -38,6 +52,16 @@ void TPictureButton::paintEvent(QPaintEvent*) {
   // Pressed, the picture sinks by a pixel; disabled, it fades.
   if (!isEnabled()) P.setOpacity(0.55);
   P.drawPixmap(isDown() ? QPoint(1, 1) : QPoint(0, 0), Picture(FWhich, devicePixelRatioF()));
+  if (hasFocus()) {
+    // A dark frame with a white dotted one inside: seen on every colour of the artwork,
+    // which stays whole within it.
+    P.setRenderHint(QPainter::Antialiasing, false);
+    P.setBrush(Qt::NoBrush);
+    P.setPen(QPen(QColor(10, 40, 110), 2));
+    P.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    P.setPen(QPen(Qt::white, 1, Qt::DotLine));
+    P.drawRect(rect().adjusted(2, 2, -3, -3));
+  }
 }
 
 TPictureView::TPictureView(QWidget* Parent) : QWidget(Parent) {}

@@ -22,7 +22,8 @@ enum class TSignalArt {
 /// The artwork showing a picture state in one of the three sizes; none for an empty picture.
 std::optional<TArtPicture> ArtOf(TPicture Picture, TSignalArt Size);
 
-/// Shows one artwork picture at its own size and emits clicked() when pressed.
+/// Shows one artwork picture at its own size and emits clicked() when pressed, or when Space
+/// or Enter is pressed while it has the focus (which Tab gives it); a frame shows the focus.
 class TPictureButton : public QAbstractButton {
   Q_OBJECT
 
@@ -33,6 +34,7 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* Event) override;
+  void keyPressEvent(QKeyEvent* Event) override;
 
 private:
   TArtPicture FWhich;  // the picture shown

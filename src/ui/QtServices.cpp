@@ -61,9 +61,9 @@ QString WithDefaultExt(const QString& FileName, std::string_view DefaultExt) {
 std::unique_ptr<QMessageBox> CreateMessageBox(std::string_view Text, std::string_view Caption,
                                               TMsgDlgType Type, TMsgDlgButtons Buttons,
                                               QWidget* Parent) {
-  const QMessageBox::StandardButtons Standard = Buttons == TMsgDlgButtons::YesNo
-                                                    ? QMessageBox::Yes | QMessageBox::No
-                                                    : QMessageBox::StandardButtons(QMessageBox::Ok);
+  QMessageBox::StandardButtons Standard = QMessageBox::Ok;
+  if (Buttons == TMsgDlgButtons::YesNo) Standard = QMessageBox::Yes | QMessageBox::No;
+  if (Buttons == TMsgDlgButtons::YesNoCancel) Standard = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
   auto Box = std::make_unique<QMessageBox>(IconOf(Type), ToQString(Caption), ToQString(Text),
                                            Standard, Parent);
   Box->setTextFormat(Qt::PlainText);
@@ -84,7 +84,9 @@ TModalResult TQtServices::MessageBox(std::string_view Text, std::string_view Cap
     case QMessageBox::Yes: return TModalResult::Yes;
     case QMessageBox::No: return TModalResult::No;
     case QMessageBox::Ok: return TModalResult::OK;
+    case QMessageBox::Cancel: return TModalResult::Cancel;
     default:  // closed with Esc or the close box
+      if (Buttons == TMsgDlgButtons::YesNoCancel) return TModalResult::Cancel;
       return Buttons == TMsgDlgButtons::YesNo ? TModalResult::No : TModalResult::OK;
   }
 }
@@ -143,11 +145,12 @@ void TQtServices::ProcessMessages() {
   FLastEvents.start();
 }
 
-void TQtServices::ShellOpen(std::string_view Document) {
+bool TQtServices::ShellOpen(std::string_view Document) {
   const QString Text = ToQString(Document);
   const QUrl Url(Text);
   const bool IsAddress = Url.isValid() && Url.scheme().size() > 1 && !QFileInfo::exists(Text);
-  QDesktopServices::openUrl(IsAddress ? Url : QUrl::fromLocalFile(Text));
+  if (!IsAddress && !QFileInfo::exists(Text)) return false;
+  return QDesktopServices::openUrl(IsAddress ? Url : QUrl::fromLocalFile(Text));
 }
 
 }  // namespace qv

@@ -48,7 +48,7 @@ public:
   bool ExecuteOpenDialog(TFileDialog& Dialog) override;
   bool ExecuteSaveDialog(TFileDialog& Dialog) override;
   void ProcessMessages() override;
-  void ShellOpen(std::string_view Document) override;
+  bool ShellOpen(std::string_view Document) override;
 
   /// The folder a dialog without a file of its own opens in: that of the file last chosen.
   QString LastFolder() const { return FLastFolder; }

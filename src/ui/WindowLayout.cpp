@@ -67,6 +67,8 @@ constexpr std::array kLayout = {
     Field("TakeProfitEdit", K::OptionField, 392, 218, 60),
     Field("DecimalComboBox", K::OptionChoice, 490, 218, 60),
     Box("ProgressBar1", K::ProgressBar, 312, 280, 209, 17),
+    // Cancel fills the room between the bar and the frame's right edge.
+    Box("CancelButton", K::CancelButton, 523, 278, 34, 21),
     Picture("Image12", K::Command, 344, 240, A::Calculate, "Calculate", TBackdrop::OrangeSocket),
     // Backtest sits under the right end of Calculate, where the progress bar shows during a
     // calculation (when it is refused anyway).

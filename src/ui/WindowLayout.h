@@ -32,6 +32,7 @@ enum class TControlKind {
   ProgressBar,    ///< the progress of Calculate
   Command,        ///< a picture button running the window operation of its name
   HelpMark,       ///< a small "Help" picture showing a help balloon
+  CancelButton,   ///< beside the progress bar while Calculate runs: stops it
 };
 
 /// What the background paints behind a control.

@@ -231,8 +231,15 @@ TEST_F(SaveLoad, TheCloseQuestionComesAfterACompletedCalculation) {
   ASSERT_EQ(Script.Messages.size(), 1u);
   EXPECT_EQ(Script.Messages[0].Text, "Do you want yo save data?");
   EXPECT_EQ(Script.Messages[0].Caption, "Information");
-  EXPECT_EQ(Script.Messages[0].Buttons, TMsgDlgButtons::YesNo);
+  EXPECT_EQ(Script.Messages[0].Buttons, TMsgDlgButtons::YesNoCancel);
   EXPECT_TRUE(std::filesystem::exists(PathOf("j.SAV")));
+
+  // Cancel keeps the window, and saves nothing.
+  Script.Answers = {TModalResult::Cancel};
+  EXPECT_FALSE(Form->FormClose());
+  EXPECT_EQ(Script.Messages.size(), 2u);
+  EXPECT_EQ(Script.SaveDialogs.size(), 1u);
+  Script.Messages.pop_back();
 
   Form->Edit(1).SetText("1.1");
   EXPECT_TRUE(Form->FormClose());

@@ -55,9 +55,9 @@ TEST(CommandLine, SignalsTakesEveryOptionAsTheReadmeShowsIt) {
 }
 
 TEST(CommandLine, ImportTakesAFileAndItsOptions) {
-  const auto A = As<TImportArguments>(Parse({"import", "prices.csv", "--decimals", "3", "--csv"}));
+  const auto A = As<TImportArguments>(Parse({"import", "prices.csv", "--decimals", "5", "--csv"}));
   EXPECT_EQ(A.File, "prices.csv");
-  EXPECT_EQ(A.Decimals, 3);
+  EXPECT_EQ(A.Decimals, 5);
   EXPECT_EQ(A.Format, TFormat::Csv);
   EXPECT_FALSE(As<TImportArguments>(Parse({"import", "x.SAV"})).Decimals);
 }
@@ -101,8 +101,8 @@ TEST(CommandLine, ArgumentsThatFormNoCommandAreUsageErrors) {
       {{"frobnicate"}, "frobnicate"},
       {{"signals", "--stop-loss", "1.5"}, "--stop-loss takes a whole number of pips"},
       {{"signals", "--take-profit", "x"}, "--take-profit takes a whole number of pips"},
-      {{"signals", "--decimals", "5"}, "--decimals takes 1 to 4"},
-      {{"signals", "--decimals", "0"}, "--decimals takes 1 to 4"},
+      {{"signals", "--decimals", "6"}, "--decimals takes 1 to 5"},
+      {{"signals", "--decimals", "0"}, "--decimals takes 1 to 5"},
       {{"signals", "--timeframe", "2 Hours"}, "unknown time frame 2 Hours"},
       {{"signals", "--timeframe", "7"}, "unknown time frame 7"},
       {{"signals", "--seed", "-1"}, "--seed takes a number"},

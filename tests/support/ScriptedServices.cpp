@@ -5,7 +5,7 @@ namespace qv {
 TModalResult TScriptedServices::MessageBox(std::string_view Text, std::string_view Caption, TMsgDlgType Type,
                                            TMsgDlgButtons Buttons) {
   Messages.push_back({std::string(Text), std::string(Caption), Type, Buttons});
-  if (Answers.empty()) return Buttons == TMsgDlgButtons::YesNo ? TModalResult::No : TModalResult::OK;
+  if (Answers.empty()) return Buttons == TMsgDlgButtons::OK ? TModalResult::OK : TModalResult::No;
   const TModalResult Answer = Answers.front();
   Answers.pop_front();
   return Answer;
@@ -39,6 +39,9 @@ void TScriptedServices::ProcessMessages() {
   if (OnProcessMessages) OnProcessMessages();
 }
 
-void TScriptedServices::ShellOpen(std::string_view Document) { Opened.emplace_back(Document); }
+bool TScriptedServices::ShellOpen(std::string_view Document) {
+  Opened.emplace_back(Document);
+  return ShellOpens;
+}
 
 }  // namespace qv

@@ -29,7 +29,7 @@ public:
   bool ExecuteOpenDialog(TFileDialog& Dialog) override;
   bool ExecuteSaveDialog(TFileDialog& Dialog) override;
   void ProcessMessages() override;
-  void ShellOpen(std::string_view Document) override;
+  bool ShellOpen(std::string_view Document) override;
 
   std::deque<TModalResult> Answers;                // answers to questions; OK/No when empty
   std::deque<std::optional<std::string>> Files;    // dialog answers; nullopt cancels; empty cancels
@@ -37,6 +37,7 @@ public:
   std::vector<std::string> Errors;                 // every error box shown (text as shown)
   std::vector<TFileDialog> OpenDialogs, SaveDialogs;  // dialogs as they were shown
   std::vector<std::string> Opened;                 // documents opened
+  bool ShellOpens = true;                          // what ShellOpen answers
   int ProcessMessagesCalls = 0;
   std::function<void()> OnProcessMessages;         // runs inside ProcessMessages, if set
 };

@@ -202,6 +202,7 @@ void CalculatorWindowTest::everyRowOfTheLayoutTableIsAWidgetOfItsKind() {
       {K::ResultText, "QLabel"},         {K::SignalPicture, "qv::TPictureView"},
       {K::SignalMark, "qv::TPictureView"}, {K::Chart, "qv::TChartBox"},  {K::ProgressBar, "QProgressBar"},
       {K::Command, "qv::TPictureButton"}, {K::HelpMark, "qv::TPictureButton"},
+      {K::CancelButton, "QPushButton"},
   };
   QSet<QString> Names;
   for (const qv::TControlLayout& Row : qv::WindowLayout()) {
@@ -214,7 +215,7 @@ void CalculatorWindowTest::everyRowOfTheLayoutTableIsAWidgetOfItsKind() {
     // (A signal mark later takes the width of the arrow it shows.)
     QCOMPARE(Widget->geometry(), qv::ControlRect(Row));
     // Every control the model keeps state for is bound to it by name.
-    const bool Stateless = Row.Kind == K::Command || Row.Kind == K::HelpMark;
+    const bool Stateless = Row.Kind == K::Command || Row.Kind == K::HelpMark || Row.Kind == K::CancelButton;
     QVERIFY2(Stateless || FWindow->Model().FindControl(Row.Name), qPrintable(Name));
     QCOMPARE(qv::FindLayout(Row.Name), &Row);
   }
@@ -244,10 +245,10 @@ void CalculatorWindowTest::picturesShowHintsAndTheHandCursor() {
 }
 
 void CalculatorWindowTest::aNewWindowShowsNoResults() {
-  QCOMPARE(FWindow->windowTitle(), QStringLiteral("Calculate"));
+  QCOMPARE(FWindow->windowTitle(), QStringLiteral("EUR/USD 15 Min"));
   QCOMPARE(FWindow->size(), QSize(1000, 649));
   QCOMPARE(FWindow->palette().color(QPalette::Window), QColor(110, 191, 255));
-  for (const char* Hidden : {"ProgressBar1", "PaintBox1", "PaintBox2", "Image4", "Image5",
+  for (const char* Hidden : {"ProgressBar1", "CancelButton", "PaintBox1", "PaintBox2", "Image4", "Image5",
                              "Image20", "Image21", "Image30", "Image31"})
     QVERIFY2(Child<QWidget>(Hidden)->isHidden(), Hidden);
   for (const char* Shown : {"Image15", "Image29", "Edit1", "CurrencyComboBox"})
@@ -294,7 +295,7 @@ void CalculatorWindowTest::modelChangesReachTheWidgets() {
   Model.Label2.SetCaption("Buy 60.00% Sell 40.00%");
   QCOMPARE(Child<QLabel>("Label2")->text(), QStringLiteral("Buy 60.00% Sell 40.00%"));
   Model.SetCaption("Calculate - deal.SAV");
-  QCOMPARE(FWindow->windowTitle(), QStringLiteral("Calculate - deal.SAV"));
+  QCOMPARE(FWindow->windowTitle(), QStringLiteral("EUR/USD 1 Day - deal.SAV"));
 }
 
 void CalculatorWindowTest::addAndClearWorkOnTheFields() {
@@ -441,7 +442,7 @@ void CalculatorWindowTest::loadingAnExportSwitchesToFromFile() {
   File.close();
   FScript->Files.push_back(Path.toStdString());
   Click("LoadImage");
-  QCOMPARE(FWindow->windowTitle(), QStringLiteral("Calculate - prices.csv"));
+  QCOMPARE(FWindow->windowTitle(), QStringLiteral("EUR/USD 15 Min - prices.csv"));
   QCOMPARE(Child<QComboBox>("ComboBox1")->currentText(), QStringLiteral("From File"));
   QCOMPARE(Child<QLineEdit>("Edit1")->text(), QStringLiteral("1.0300"));
   QCOMPARE(Child<QLineEdit>("Edit10")->text(), QStringLiteral("1.1200"));
@@ -662,7 +663,7 @@ void CalculatorWindowTest::closingAsksToSaveOnlyAfterACalculation() {
   QCOMPARE(FScript->Messages.size(), std::size_t(1));
   QCOMPARE(FScript->Messages[0].Text, std::string("Do you want yo save data?"));
   QCOMPARE(FScript->Messages[0].Caption, std::string("Information"));
-  QCOMPARE(FScript->Messages[0].Buttons, qv::TMsgDlgButtons::YesNo);
+  QCOMPARE(FScript->Messages[0].Buttons, qv::TMsgDlgButtons::YesNoCancel);
   QCOMPARE(FScript->SaveDialogs.size(), std::size_t(1));
 }
 

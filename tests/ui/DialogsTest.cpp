@@ -266,7 +266,7 @@ void DialogsTest::okStoresTheDecimalsOfEveryTimeFrame() {
 }
 
 void DialogsTest::storedDecimalsOutsideTheListShowAndStoreFour() {
-  for (const int Decimals : {0, 5, -3, 12}) {
+  for (const int Decimals : {0, 6, -3, 12}) {
     qv::SaveOptions(0, 15, 20, Decimals, FOptions);
     const auto Dialog = OpenOptions();
     QCOMPARE(Dialog->Decimals(), Decimals);
@@ -274,6 +274,13 @@ void DialogsTest::storedDecimalsOutsideTheListShowAndStoreFour() {
     QTest::mouseClick(Dialog->Button4, Qt::LeftButton);
     QCOMPARE(Stored(0).Decimals, 4);
   }
+  // Five decimals, as brokers quote most pairs, are the list's last entry.
+  qv::SaveOptions(0, 15, 20, 5, FOptions);
+  const auto Dialog = OpenOptions();
+  QCOMPARE(Dialog->ComboBox1->count(), 5);
+  QCOMPARE(Dialog->ComboBox1->currentText(), QStringLiteral("5"));
+  QTest::mouseClick(Dialog->Button4, Qt::LeftButton);
+  QCOMPARE(Stored(0).Decimals, 5);
 }
 
 void DialogsTest::aRefusedWriteIsShownApplyStaysOpenOkCloses() {

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -18,6 +19,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSet>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -56,7 +58,7 @@ private slots:
   void instructionsOpenFromTheMenuAndThePicture();
   void copyrightsShowsNameAndVersion();
   void errorsOfAMenuCommandEndInTheErrorBox();
-  void closingTheFrameDoesNotAsk();
+  void exitAsksAboutEachCalculatedWindowAndCancelStopsIt();
   void closingTheFrameDuringACalculationWaitsForIt();
   void aSmallFrameScrollsToEveryControl();
   void theFrameKeepsItsPlaceOnTheScreen();
@@ -123,7 +125,7 @@ void MainWindowTest::startsWithOneCalculatorWindow() {
   QCOMPARE(FForm->MdiArea()->subWindowList().size(), 1);
   QMdiSubWindow* Sub = FForm->MdiArea()->subWindowList().first();
   QVERIFY(qobject_cast<TCalculatorWindow*>(Sub->widget()));
-  QCOMPARE(Sub->windowTitle(), QStringLiteral("Calculate"));
+  QCOMPARE(Sub->windowTitle(), QStringLiteral("EUR/USD 15 Min"));
   QVERIFY(!(Sub->windowFlags() & Qt::WindowMaximizeButtonHint));
   QCOMPARE(FForm->ActiveCalculator(), FForm->CalculatorWindows().front());
 }
@@ -175,7 +177,7 @@ void MainWindowTest::openWithNoWindowCreatesOneAndAsksForAFile() {
   QCOMPARE(FScript->OpenDialogs[0].FilterIndex, 1);
   auto* Source = Windows[0]->findChild<QComboBox*>("ComboBox1");
   QCOMPARE(Source->currentText(), QStringLiteral("Manual"));
-  QCOMPARE(Windows[0]->windowTitle(), QStringLiteral("Calculate"));
+  QCOMPARE(Windows[0]->windowTitle(), QStringLiteral("EUR/USD 15 Min"));
 }
 
 void MainWindowTest::openActsOnTheActiveWindow() {
@@ -185,8 +187,8 @@ void MainWindowTest::openActsOnTheActiveWindow() {
       qobject_cast<QMdiSubWindow*>(First->parentWidget()));
   FScript->Files.push_back(std::string("/nowhere/deal.SAV"));
   FForm->Open1->trigger();
-  QCOMPARE(First->windowTitle(), QStringLiteral("Calculate - deal.SAV"));
-  QCOMPARE(Second->windowTitle(), QStringLiteral("Calculate"));
+  QCOMPARE(First->windowTitle(), QStringLiteral("EUR/USD 15 Min - deal.SAV"));
+  QCOMPARE(Second->windowTitle(), QStringLiteral("EUR/USD 15 Min"));
   QCOMPARE(FForm->CalculatorWindows().size(), std::size_t(2));
 }
 
@@ -238,6 +240,17 @@ void MainWindowTest::instructionsOpenFromTheMenuAndThePicture() {
   QTest::mouseClick(FForm->CalculatorWindows().front()->findChild<QAbstractButton*>("Image11"),
                     Qt::LeftButton);
   QCOMPARE(FScript->Opened, (std::vector<std::string>{Document, Document}));
+  QVERIFY(FScript->Messages.empty());
+
+  // Without a program for the guide, the user learns where it is.
+  FScript->ShellOpens = false;
+  FForm->DetailedInstructions1->trigger();
+  QCOMPARE(FScript->Messages.size(), std::size_t(1));
+  QCOMPARE(FScript->Messages[0].Caption, std::string("Detailed Instructions"));
+  const std::string& Text = FScript->Messages[0].Text;
+  QVERIFY2(Text.find(Document) != std::string::npos, Text.c_str());
+  const bool Exists = QFileInfo::exists(QString::fromStdString(Document));
+  QVERIFY2(Text.starts_with(Exists ? "No program to show PDF files was found." : "The user guide "), Text.c_str());
 }
 
 void MainWindowTest::copyrightsShowsNameAndVersion() {
@@ -305,14 +318,31 @@ void MainWindowTest::errorsOfAMenuCommandEndInTheErrorBox() {
   QVERIFY(FForm->isVisible());
 }
 
-void MainWindowTest::closingTheFrameDoesNotAsk() {
-  TCalculatorWindow* Window = FForm->CalculatorWindows().front();
-  Calculate(*Window);
-  QVERIFY(!Window->Model().NotCalculated);  // a calculated window would ask on its own closing
-  QPointer<TCalculatorWindow> Watched(Window);
+void MainWindowTest::exitAsksAboutEachCalculatedWindowAndCancelStopsIt() {
+  // Three windows: the first and the third calculated, the second not.
+  TCalculatorWindow* First = FForm->CalculatorWindows().front();
+  Calculate(*First);
+  FForm->new1Click();
+  TCalculatorWindow* Third = FForm->new1Click();
+  Calculate(*Third);
+  QPointer<TCalculatorWindow> Watched(First);
+
+  // Cancel on the third window's question: the program stays, with every window.
+  FScript->Answers = {qv::TModalResult::No, qv::TModalResult::Cancel};
+  FForm->Exit1->trigger();
+  QVERIFY(FForm->isVisible());
+  QCOMPARE(FScript->Messages.size(), std::size_t(2));
+  QCOMPARE(FScript->Messages[1].Text, std::string("Do you want yo save data?"));
+  QCOMPARE(FScript->Messages[1].Buttons, qv::TMsgDlgButtons::YesNoCancel);
+  QCOMPARE(FForm->CalculatorWindows().size(), std::size_t(3));
+  QCOMPARE(FForm->ActiveCalculator(), Third);  // the window asking is in front
+
+  // Yes saves the first (its save dialog is cancelled), No leaves the third: then it ends.
+  FScript->Answers = {qv::TModalResult::Yes, qv::TModalResult::No};
   FForm->Exit1->trigger();
   QVERIFY(!FForm->isVisible());
-  QVERIFY(FScript->Messages.empty());
+  QCOMPARE(FScript->Messages.size(), std::size_t(4));
+  QCOMPARE(FScript->SaveDialogs.size(), std::size_t(1));
   QVERIFY(Watched.isNull());
 }
 
@@ -332,10 +362,13 @@ void MainWindowTest::closingTheFrameDuringACalculationWaitsForIt() {
   QVERIFY(!Window->Model().NotCalculated);
   QVERIFY(!Watched.isNull());
   QVERIFY(!Window->Model().Label1.Caption().empty());
-  // Then the frame closes by itself, without a question.
+  // The status bar said why the frame stays.
+  QVERIFY2(FForm->statusBar()->currentMessage().startsWith(QStringLiteral("Quorvane closes when")),
+           qPrintable(FForm->statusBar()->currentMessage()));
+  // Then the frame closes by itself, after the calculated window's question (No).
   QTRY_VERIFY(!FForm->isVisible());
   QVERIFY(Watched.isNull());
-  QVERIFY(FScript->Messages.empty());
+  QCOMPARE(FScript->Messages.size(), std::size_t(1));
 }
 
 QV_UI_TEST(MainWindowTest);

@@ -281,23 +281,27 @@ void QtServicesTest::eventsAreProcessedAtMostOncePerInterval() {
 
 void QtServicesTest::shellOpensFilesAndAddresses_data() {
   QTest::addColumn<QString>("Document");
-  QTest::addColumn<QUrl>("Expected");
-  QTest::newRow("document") << "/opt/quorvane/QuorvaneInstructions.pdf"
-                            << QUrl::fromLocalFile("/opt/quorvane/QuorvaneInstructions.pdf");
-  QTest::newRow("address") << "https://example.org/quorvane"
-                           << QUrl("https://example.org/quorvane");
+  QTest::addColumn<QList<QUrl>>("Expected");  // what the platform was asked to open
+  QTest::addColumn<bool>("Opened");
+  const QString Existing = QCoreApplication::applicationFilePath();
+  QTest::newRow("document") << Existing << QList<QUrl>{QUrl::fromLocalFile(Existing)} << true;
+  QTest::newRow("missing document") << "/opt/quorvane/QuorvaneInstructions.pdf" << QList<QUrl>{} << false;
+  QTest::newRow("address") << "https://example.org/quorvane" << QList<QUrl>{QUrl("https://example.org/quorvane")}
+                           << true;
 }
 
 void QtServicesTest::shellOpensFilesAndAddresses() {
   QFETCH(QString, Document);
-  QFETCH(QUrl, Expected);
+  QFETCH(QList<QUrl>, Expected);
+  QFETCH(bool, Opened);
   TUrlRecorder Recorder;
   for (const char* Scheme : {"file", "https"})
     QDesktopServices::setUrlHandler(Scheme, &Recorder, "Open");
   qv::TQtServices Services;
-  Services.ShellOpen(Document.toStdString());
+  const bool Result = Services.ShellOpen(Document.toStdString());
   for (const char* Scheme : {"file", "https"}) QDesktopServices::unsetUrlHandler(Scheme);
-  QCOMPARE(Recorder.Urls, QList<QUrl>{Expected});
+  QCOMPARE(Recorder.Urls, Expected);
+  QCOMPARE(Result, Opened);
 }
 
 QV_UI_TEST(QtServicesTest);

@@ -1,7 +1,9 @@
 // quorvane-shots: renders the program's windows with sample data to PNG files, without a
 // display: the frame with a calculated calculator window, the same frame made small (the
 // window scrolls), the File menu with its recent files, a window loaded from a price export
-// in "From File" mode and calculated, the error box, the options dialog, the about box, a help
+// in "From File" mode and calculated, the error box, a window whose bad price is marked, a
+// calculation in progress with its Cancel button and the focus frame of a picture button,
+// the options dialog, the about box, a help
 // balloon over its calculator window, the result window of a backtest, a window showing the
 // consensus of several trainings and the first page of the user guide. Run at a device pixel
 // ratio of 2 (QT_SCALE_FACTOR=2), it renders a calculated window and its chart instead.
@@ -86,6 +88,14 @@ bool Save(const QPixmap& Pixmap, const QDir& Folder, const QString& Name) {
   }
   std::fprintf(stderr, "quorvane-shots: cannot write %s\n", qPrintable(Path));
   return false;
+}
+
+// Types the sample closes and peaks into a window's two series.
+void TypeSeries(qv::TCalculatorWindow& Window) {
+  for (int I = 0; I < 10; ++I) {
+    Window.Model().Edit(I + 1).SetText(kShort[I]);
+    Window.Model().Edit(I + 11).SetText(kLong[I]);
+  }
 }
 
 void Click(qv::TCalculatorWindow& Window, const char* Name) {
@@ -174,10 +184,7 @@ int main(int argc, char** argv) {
     Frame.show();
     Frame.resize(1036, 765);
     qv::TCalculatorWindow& Window = *Frame.new1Click();
-    for (int I = 0; I < 10; ++I) {
-      Window.Model().Edit(I + 1).SetText(kShort[I]);
-      Window.Model().Edit(I + 11).SetText(kLong[I]);
-    }
+    TypeSeries(Window);
     Click(Window, "Image12");
     Settle();
     Ok = Save(Frame.grab(), Folder, QStringLiteral("frame.png")) && Ok;
@@ -226,6 +233,42 @@ int main(int argc, char** argv) {
     Ok = Save(WithTitleBar(*Box), Folder, QStringLiteral("error-box.png")) && Ok;
   }
 
+  // 3a. A price that is no number: after Calculate its field is pink and has the focus.
+  {
+    qv::TCalculatorWindow Window(OptionsFile);
+    TypeSeries(Window);
+    Window.Model().Edit(6).SetText("1,0858");
+    Window.show();
+    Window.activateWindow();
+    Settle();
+    Click(Window, "Image12");
+    Settle();
+    Ok = Save(WithTitleBar(Window), Folder, QStringLiteral("bad-field.png")) && Ok;
+  }
+
+  // 3b. A calculation in progress, with its Cancel button; Calculate reached with Tab shows
+  // its focus frame beforehand.
+  {
+    qv::TCalculatorWindow Window(OptionsFile);
+    TypeSeries(Window);
+    Window.show();
+    Window.activateWindow();
+    Settle();
+    auto* Calculate = Window.findChild<QAbstractButton*>(QStringLiteral("Image12"));
+    Calculate->setFocus(Qt::TabFocusReason);
+    Settle();
+    Ok = Save(Window.grab(QRect(280, 178, 279, 128)), Folder, QStringLiteral("focus.png")) && Ok;
+    const int Start = Script.ProcessMessagesCalls;
+    Script.OnProcessMessages = [&] {
+      if (Script.ProcessMessagesCalls != Start + 6000) return;
+      Settle();
+      Ok = Save(Window.grab(), Folder, QStringLiteral("calculating.png")) && Ok;
+      Window.Model().CancelCalculation();
+    };
+    Click(Window, "Image12");
+    Script.OnProcessMessages = nullptr;
+  }
+
   // 4. The options dialog on "1 Hour", after Defaults.
   {
     qv::TFrmOptions Dialog(OptionsFile);
@@ -247,10 +290,7 @@ int main(int argc, char** argv) {
   // 6. The help balloon of the result signals over a calculated window.
   {
     qv::TCalculatorWindow Window(OptionsFile);
-    for (int I = 0; I < 10; ++I) {
-      Window.Model().Edit(I + 1).SetText(kShort[I]);
-      Window.Model().Edit(I + 11).SetText(kLong[I]);
-    }
+    TypeSeries(Window);
     Click(Window, "Image12");
     Window.move(0, 0);
     Window.show();
