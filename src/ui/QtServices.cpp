@@ -7,6 +7,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace qv {
@@ -149,8 +152,23 @@ bool TQtServices::ShellOpen(std::string_view Document) {
   const QString Text = ToQString(Document);
   const QUrl Url(Text);
   const bool IsAddress = Url.isValid() && Url.scheme().size() > 1 && !QFileInfo::exists(Text);
-  if (!IsAddress && !QFileInfo::exists(Text)) return false;
+  if (!IsAddress && !(QFileInfo::exists(Text) && HasProgramFor(Text))) return false;
   return QDesktopServices::openUrl(IsAddress ? Url : QUrl::fromLocalFile(Text));
+}
+
+bool TQtServices::DesktopHasProgramFor(const QString& Document) {
+  // The opener starts and ends before it finds no program: only the question tells in time.
+  const QString XdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+  if (XdgMime.isEmpty()) return true;
+  QProcess Query;
+  Query.start(XdgMime, {QStringLiteral("query"), QStringLiteral("default"), QMimeDatabase().mimeTypeForFile(Document).name()});
+  if (!Query.waitForFinished(3000)) {
+    Query.kill();
+    Query.waitForFinished();
+    return true;
+  }
+  return Query.exitStatus() == QProcess::NormalExit && Query.exitCode() == 0 &&
+         !Query.readAllStandardOutput().trimmed().isEmpty();
 }
 
 }  // namespace qv

@@ -55,6 +55,11 @@ public:
   void SetLastFolder(const QString& Folder) { FLastFolder = Folder; }
   /// Told the folder of every file chosen in a dialog.
   std::function<void(const QString& Folder)> OnFolderChosen;
+  /// Whether the desktop has a program for a local document (ShellOpen asks it first).
+  std::function<bool(const QString& Document)> HasProgramFor = DesktopHasProgramFor;
+  /// The desktop's default program for the document's type, as xdg-mime names it; true
+  /// where xdg-mime cannot tell (the opening itself then reports a failure).
+  static bool DesktopHasProgramFor(const QString& Document);
 
 private:
   bool ExecuteFileDialog(TFileDialog& Dialog, bool Save);

@@ -281,23 +281,27 @@ void QtServicesTest::eventsAreProcessedAtMostOncePerInterval() {
 
 void QtServicesTest::shellOpensFilesAndAddresses_data() {
   QTest::addColumn<QString>("Document");
+  QTest::addColumn<bool>("Program");          // the desktop has a program for the document
   QTest::addColumn<QList<QUrl>>("Expected");  // what the platform was asked to open
   QTest::addColumn<bool>("Opened");
   const QString Existing = QCoreApplication::applicationFilePath();
-  QTest::newRow("document") << Existing << QList<QUrl>{QUrl::fromLocalFile(Existing)} << true;
-  QTest::newRow("missing document") << "/opt/quorvane/QuorvaneInstructions.pdf" << QList<QUrl>{} << false;
-  QTest::newRow("address") << "https://example.org/quorvane" << QList<QUrl>{QUrl("https://example.org/quorvane")}
-                           << true;
+  QTest::newRow("document") << Existing << true << QList<QUrl>{QUrl::fromLocalFile(Existing)} << true;
+  QTest::newRow("document without a program") << Existing << false << QList<QUrl>{} << false;
+  QTest::newRow("missing document") << "/opt/quorvane/QuorvaneInstructions.pdf" << true << QList<QUrl>{} << false;
+  QTest::newRow("address") << "https://example.org/quorvane" << false
+                           << QList<QUrl>{QUrl("https://example.org/quorvane")} << true;
 }
 
 void QtServicesTest::shellOpensFilesAndAddresses() {
   QFETCH(QString, Document);
+  QFETCH(bool, Program);
   QFETCH(QList<QUrl>, Expected);
   QFETCH(bool, Opened);
   TUrlRecorder Recorder;
   for (const char* Scheme : {"file", "https"})
     QDesktopServices::setUrlHandler(Scheme, &Recorder, "Open");
   qv::TQtServices Services;
+  Services.HasProgramFor = [Program](const QString&) { return Program; };
   const bool Result = Services.ShellOpen(Document.toStdString());
   for (const char* Scheme : {"file", "https"}) QDesktopServices::unsetUrlHandler(Scheme);
   QCOMPARE(Recorder.Urls, Expected);
