@@ -1,6 +1,7 @@
 // The window's Load command: the price-source choice, the import of a price export and the
 // restore of a signal data file.
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "calculator/NeuralNetExtend.h"
@@ -13,6 +14,19 @@ namespace {
 
 const char* const SUnsupported = "Unsupported file format!";
 const char* const SInformation = "Information";
+
+// Price Line (from 0) of a loaded list of Count; one that is no number, or missing from a
+// list of fewer than ten, raises the conversion error with where it is.
+double PriceOfList(const std::string& Text, int Line, int Count, const std::string& FileName) {
+  try {
+    return StrToFloat(Text);
+  } catch (const EConvertError& E) {
+    const std::string File = ExtractFileName(FileName);
+    throw EConvertError(E.Message() + (Line < 0 ? " (" + File + " holds " + IntToStr(Count) + " prices, fewer than ten)"
+                                                : " (price " + IntToStr(Line + 1) + " of the " + IntToStr(Count) +
+                                                      " in " + File + ")"));
+  }
+}
 
 void SetChoice(TComboBoxState& Choice, int Index) {
   // An index outside the list leaves the choice as it is.
@@ -150,12 +164,15 @@ TCommandOutcome TfrmNeuralNetExtend::LoadPriceFile(const std::optional<std::stri
   }
   // The ten newest prices go to the short-term fields, written with the window's decimals;
   // a line that does not exist reads as an empty text.
+  // Every price is read before any field changes, so a bad one leaves the fields as they were.
   const int n = Memo5.Count();
+  std::array<double, 10> Prices{};
   for (int k = 1; k <= 10; ++k) {
     const int Line = n - 10 + k - 1;
     const std::string Text = Line >= 0 && Line < n ? Memo5[Line] : std::string();
-    Edit(k).SetText(qv::PriceText(StrToFloat(Text), Decimals));
+    Prices[static_cast<std::size_t>(k - 1)] = PriceOfList(Text, Line, n, FileName);
   }
+  for (int k = 1; k <= 10; ++k) Edit(k).SetText(qv::PriceText(Prices[static_cast<std::size_t>(k - 1)], Decimals));
   for (int i = 1; i <= 10; ++i) Edit(10 + i).SetText(Edit(i).Text());
   KeepLoadedRanges(FileName);
   return TCommandOutcome::Done;

@@ -103,7 +103,7 @@ TEST_F(LoadCommand, ErrorsKeepWhatWasThere) {
     Load(Csv("short.csv", 4));
     FAIL() << "no error";
   } catch (const EConvertError& E) {
-    EXPECT_EQ(E.Message(), "'' is not a valid floating point value");  // a line that does not exist
+    EXPECT_EQ(E.Message(), "'' is not a valid floating point value (short.csv holds 4 prices, fewer than ten)");
   }
   EXPECT_EQ(Form->Edit(1).Text(), "keep");
   EXPECT_EQ(Form->Memo5.Count(), 4);
@@ -116,6 +116,16 @@ TEST_F(LoadCommand, ErrorsKeepWhatWasThere) {
   }
   EXPECT_EQ(Form->Memo5.Count(), 1);
   EXPECT_EQ(Form->Edit(1).Text(), "keep");
+
+  std::string Bad;
+  for (int i = 1; i <= 10; ++i) Bad += "d,t,1,1,1," + std::string(i == 3 ? "x" : "1.2") + ",5\n";
+  try {
+    Load(Write("bad.csv", Bad));
+    FAIL() << "no error";
+  } catch (const EConvertError& E) {
+    EXPECT_EQ(E.Message(), "'x' is not a valid floating point value (price 3 of the 10 in bad.csv)");
+  }
+  EXPECT_EQ(Form->Edit(1).Text(), "keep");  // no field takes a price of a list that fails
   EXPECT_THROW(Load(PathOf("missing.csv")), EInOutError);
   EXPECT_EQ(Form->Memo5.Count(), 0);
 }
