@@ -11,7 +11,9 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPalette>
 #include <QProgressBar>
@@ -94,6 +96,20 @@ void TCalculatorWindow::FocusMarkedField() {
       if (auto* Edit = qobject_cast<QLineEdit*>(Widget)) Edit->selectAll();
       return;
     }
+}
+
+void TCalculatorWindow::ShowPriceMenu(QLineEdit* Edit, int Number, const QPoint& Where) {
+  QMenu* Menu = Edit->createStandardContextMenu();
+  Menu->setAttribute(Qt::WA_DeleteOnClose);
+  // The field's Paste, known by its caption in the field's own words (translated alike).
+  for (QAction* Action : Menu->actions())
+    if (Action->text().startsWith(QLineEdit::tr("&Paste"))) {
+      Action->disconnect(Edit);
+      connect(Action, &QAction::triggered, Edit, [this, Edit, Number] {
+        if (!PasteList(Number)) Edit->paste();
+      });
+    }
+  Menu->popup(Where);
 }
 
 bool TCalculatorWindow::PasteList(int Number) {
@@ -433,6 +449,13 @@ bool TCalculatorWindow::eventFilter(QObject* Watched, QEvent* Event) {
   if (Event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(Event)->matches(QKeySequence::Paste)) {
     for (const auto& [Field, Number] : FPriceFields)
       if (Field == Watched && PasteList(Number)) return true;
+  }
+  if (Event->type() == QEvent::ContextMenu) {
+    for (const auto& [Field, Number] : FPriceFields)
+      if (Field == Watched) {
+        ShowPriceMenu(static_cast<QLineEdit*>(Field), Number, static_cast<QContextMenuEvent*>(Event)->globalPos());
+        return true;
+      }
   }
   const bool OptionField = std::find(FExitWatched.begin(), FExitWatched.end(), Watched) != FExitWatched.end();
   if (Event->type() == QEvent::FocusOut && OptionField && !FFocusingMarked) {

@@ -18,6 +18,8 @@
 #include "ui/WindowLayout.h"
 
 class QCloseEvent;
+class QLineEdit;
+class QPoint;
 class QEvent;
 class QPaintEvent;
 
@@ -99,6 +101,8 @@ private:
   void FocusMarkedField();
   /// Ctrl+V of a list of prices into price field Number; false for an ordinary paste.
   bool PasteList(int Number);
+  /// The field's own context menu, whose Paste pastes a list as Ctrl+V does.
+  void ShowPriceMenu(QLineEdit* Edit, int Number, const QPoint& Where);
   void ShowBacktestBesideProgress();  // Backtest gives way to the progress bar
   /// The operation a command picture runs, and whether it runs while a calculation does.
   std::pair<std::function<void()>, bool> CommandOf(std::string_view Name);

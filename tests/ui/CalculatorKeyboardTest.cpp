@@ -4,11 +4,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -215,6 +217,26 @@ void CalculatorKeyboardTest::pastingAListFillsTheSeries() {
   QTest::keySequence(Child<QLineEdit>("Edit11"), QKeySequence::Paste);
   QCOMPARE(M.Edit(11).Text(), std::string("1.13"));
   QCOMPARE(M.Edit(20).Text(), std::string("1.22"));
+
+  // Paste in the field's context menu does the same.
+  Clipboard->setText(QStringLiteral("1.4 1.5"));
+  auto* Ninth = Child<QLineEdit>("Edit9");
+  QContextMenuEvent Click(QContextMenuEvent::Mouse, QPoint(5, 5), Ninth->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(Ninth, &Click);
+  auto* Menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  QVERIFY(Menu);
+  QAction* Paste = nullptr;
+  QStringList Names;
+  for (QAction* Action : Menu->actions()) {
+    Names << Action->objectName();
+    if (Action->text().startsWith(QLineEdit::tr("&Paste"))) Paste = Action;
+  }
+  QVERIFY2(Paste, qPrintable(Names.join(',')));
+  Paste->trigger();
+  Menu->close();
+  QCOMPARE(M.Edit(9).Text(), std::string("1.4"));
+  QCOMPARE(M.Edit(10).Text(), std::string("1.5"));
+  QCOMPARE(Ninth->text(), QStringLiteral("1.4"));
 
   // One price is an ordinary paste into the field.
   Clipboard->setText(QStringLiteral("1.777"));
