@@ -1,5 +1,6 @@
 #include "ui/CalculatorWindow.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QColor>
@@ -419,7 +420,15 @@ void TCalculatorWindow::UpdateForm() {
 
 void TCalculatorWindow::UpdateCalculating() {
   const bool Running = FModel->Calculating();
+  // A picture that had the focus gets it back once the run ends: disabling it moved the
+  // focus on to the next control.
+  auto* Focused = qobject_cast<TPictureButton*>(QApplication::focusWidget());
+  if (Running && std::find(FCommands.begin(), FCommands.end(), Focused) != FCommands.end()) FFocusedCommand = Focused;
   for (TPictureButton* Command : FCommands) Command->setEnabled(!Running);
+  if (!Running && FFocusedCommand) {
+    FFocusedCommand->setFocus(Qt::OtherFocusReason);
+    FFocusedCommand = nullptr;
+  }
   emit calculatingChanged(Running);
 }
 

@@ -117,6 +117,7 @@ private:
   std::vector<std::pair<QWidget*, int>> FPriceFields;  // the price fields and their numbers (Edit1 is 1)
   std::vector<std::pair<QWidget*, const TEditState*>> FFields;  // every edit field, in Tab order
   bool FFocusingMarked = false;            // the focus moves to a marked field: no field is left
+  QPointer<TPictureButton> FFocusedCommand;  // the picture that had the focus when a calculation began
   bool FSyncing = false;                   // a widget is being set from the model
   bool FProgressQueued = false;            // the bar's new position waits for event processing
   QPointer<TBacktestRun> FBacktest;        // the backtest of this window that runs, if any

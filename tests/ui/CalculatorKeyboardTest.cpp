@@ -197,6 +197,14 @@ void CalculatorKeyboardTest::picturesTakeTheFocusShowItAndReactToSpaceAndEnter()
   QTest::keyClicks(New, "1.7");
   QTest::keyClick(Add, Qt::Key_Return);
   QTRY_COMPARE(M.Edit(10).Text(), std::string("1.7"));  // Enter clicks as a press and release
+
+  // Calculate from the keyboard keeps the focus once it has run (it is disabled meanwhile).
+  for (int I = 0; I < 10; ++I) Type(I + 1, kPrices[I]);
+  auto* Calculate = Child<QAbstractButton>("Image12");
+  Calculate->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(Calculate, Qt::Key_Space);
+  QVERIFY(!M.NotCalculated);
+  QCOMPARE(Focused(), Calculate);
 }
 
 void CalculatorKeyboardTest::pastingAListFillsTheSeries() {
