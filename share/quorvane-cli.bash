@@ -30,7 +30,7 @@ _quorvane_cli() {
       COMPREPLY=("${COMPREPLY[@]// /\\ }")
       return ;;
     --decimals)
-      COMPREPLY=($(compgen -W '1 2 3 4' -- "$cur")); return ;;
+      COMPREPLY=($(compgen -W '1 2 3 4 5' -- "$cur")); return ;;
     --short|--long|--stop-loss|--take-profit|--seed)
       return ;;
   esac

@@ -29,6 +29,8 @@ check "seeded runs repeat" 0 '' -- bash -c "[ \"\$('$CLI' signals --short $SHORT
 check "missing series" 0 '^Long term: no data$' -- "$CLI" signals --short "$SHORT"
 check "bad price" 1 "^'x' is not a valid floating point value\.$" -- "$CLI" signals --short 1,x,3,4,5,6,7,8,9,10
 check "bad stop loss" 2 'stop-loss takes a whole number' -- "$CLI" signals --stop-loss 1.5
+check "five decimals: levels in units of the fifth" 0 'Stop loss: +1\.12355$' -- "$CLI" signals --short 1.12300,1.12310,1.12320,1.12330,1.12340,1.12350,1.12360,1.12370,1.12380,1.12385 --stop-loss 30 --take-profit 30 --decimals 5 --seed 3
+check "an import error names its line" 1 "^List index out of bounds \(5\) on line 2 of short-line\.csv\.$" -- bash -c "printf 'd,t,1,1,1,1.1,0\nd,t,1,1\n' > '$WORK/short-line.csv' && '$CLI' import '$WORK/short-line.csv'"
 check "too many prices" 2 'at most 10 prices' -- "$CLI" signals --short 1,2,3,4,5,6,7,8,9,10,11
 check "unknown command" 2 '^quorvane-cli: .*frobnicate' -- "$CLI" frobnicate
 check "save needs a series" 1 'Please input or load the data before saving file' -- "$CLI" signals --save "$WORK/none.SAV"
