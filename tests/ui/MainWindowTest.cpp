@@ -351,12 +351,17 @@ void MainWindowTest::closingTheFrameDuringACalculationWaitsForIt() {
   QPointer<TCalculatorWindow> Watched(Window);
   auto* Sub = qobject_cast<QMdiSubWindow*>(Window->parentWidget());
   std::optional<bool> SubClosed, Closed;
+  QString WindowStatus;
   FScript->OnProcessMessages = [&] {
-    if (FScript->ProcessMessagesCalls == 1000) SubClosed = Sub->close();
+    if (FScript->ProcessMessagesCalls == 1000) {
+      SubClosed = Sub->close();
+      WindowStatus = FForm->statusBar()->currentMessage();
+    }
     if (FScript->ProcessMessagesCalls == 3000) Closed = FForm->close();
   };
   Calculate(*Window);
   QCOMPARE(SubClosed, std::optional<bool>(false));  // the window itself is refused
+  QVERIFY2(WindowStatus.startsWith(QStringLiteral("The window stays open while it calculates")), qPrintable(WindowStatus));
   QCOMPARE(Closed, std::optional<bool>(false));     // the frame waits
   // The run finished whole; the window was still there for it.
   QVERIFY(!Window->Model().NotCalculated);
