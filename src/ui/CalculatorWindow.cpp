@@ -84,8 +84,17 @@ void TCalculatorWindow::RunWindowCommand(const std::function<void()>& Command) {
 
 void TCalculatorWindow::Calculate() {
   if (FModel->CalculateButtonClick() != TCommandOutcome::Done) return;
-  if (const std::string Notice = FModel->MissingDataNotice(); !Notice.empty())
-    Services().MessageBox(Notice, "Calculate", TMsgDlgType::Information, TMsgDlgButtons::OK);
+  const std::string Notice = FModel->MissingDataNotice();
+  if (Notice.empty()) return;
+  Services().MessageBox(Notice, "Calculate", TMsgDlgType::Information, TMsgDlgButtons::OK);
+  // Then the first empty price of a series without its result takes the focus.
+  const TfrmNeuralNetExtend& M = *FModel;
+  for (const auto& [Field, Number] : FPriceFields)
+    if ((Number <= 10 ? M.ShortTermNoData : M.LongTermNoData) && M.Edit(Number).Enabled() &&
+        M.Edit(Number).Text().empty()) {
+      Field->setFocus(Qt::OtherFocusReason);
+      return;
+    }
 }
 
 void TCalculatorWindow::FocusMarkedField() {

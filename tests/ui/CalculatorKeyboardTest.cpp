@@ -199,7 +199,8 @@ void CalculatorKeyboardTest::picturesTakeTheFocusShowItAndReactToSpaceAndEnter()
   QTRY_COMPARE(M.Edit(10).Text(), std::string("1.7"));  // Enter clicks as a press and release
 
   // Calculate from the keyboard keeps the focus once it has run (it is disabled meanwhile).
-  for (int I = 0; I < 10; ++I) Type(I + 1, kPrices[I]);
+  TypeSeries(1);
+  TypeSeries(11);
   auto* Calculate = Child<QAbstractButton>("Image12");
   Calculate->setFocus(Qt::TabFocusReason);
   QTest::keyClick(Calculate, Qt::Key_Space);
@@ -382,6 +383,7 @@ void CalculatorKeyboardTest::calculateNamesTheSeriesWithoutData() {
   QCOMPARE(FScript->Messages[0].Text, std::string("No long-term signal: price 1 of the long-term series is empty."));
   QCOMPARE(FScript->Messages[0].Caption, std::string("Calculate"));
   QVERIFY(!FWindow->Model().Label1.Caption().empty());  // the short term has its result
+  QCOMPARE(Focused(), Child<QWidget>("Edit11"));        // the first empty price waits
 }
 
 void CalculatorKeyboardTest::closingDuringACalculationSaysWhy() {
