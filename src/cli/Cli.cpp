@@ -24,6 +24,8 @@ struct TRun {
   int operator()(const cli::TSignalsArguments& A) const { return cli::RunSignals(A, Terminal); }
   int operator()(const cli::TImportArguments& A) const { return cli::RunImport(A, Terminal); }
   int operator()(const cli::TBacktestArguments& A) const { return RunBacktestCommand(A, Terminal); }
+  int operator()(const cli::TScanArguments& A) const { return cli::RunScan(A, Terminal); }
+  int operator()(const cli::TWatchArguments& A) const { return cli::RunWatch(A, Terminal); }
 };
 
 }  // namespace

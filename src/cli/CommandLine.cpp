@@ -114,6 +114,13 @@ struct TParser {
       BtTo, BtCsv;
   bool BtJson = false;
   bool Smooth = false;
+  // scan and watch take the same options.
+  struct TScanOptions {
+    CLI::App* Command = nullptr;
+    std::vector<std::string> Files;
+    TGiven Runs, Seed, Jobs, TimeFrame;
+    bool Json = false;
+  } Scan, Watch;
   TFormatFlags SignalsFormat, ImportFormat;
 
   TParser() {
@@ -173,6 +180,41 @@ struct TParser {
     Add(*Backtest, "--to", BtTo, "Last bar to test", "BAR");
     Backtest->add_flag("--json", BtJson, "Print the summary as one line of JSON (UTF-8)");
     Add(*Backtest, "--csv", BtCsv, "Write one CSV row per bar to OUT", "OUT");
+
+    Scan.Command = App.add_subcommand(
+        "scan",
+        "Compute both signals of every FILE (CSV, XML or TXT exports) at once, each as\n"
+        "  \"signals --file\" computes it, on every core. A file being written is read once it\n"
+        "  is complete. Prints a table, or one line of JSON per file; exits 1 when a file\n"
+        "  gave an error.");
+    AddScanOptions(Scan);
+    Watch.Command = App.add_subcommand(
+        "watch",
+        "Follow every FILE: print each file's signals once at the start and a line whenever\n"
+        "  a file's signal changes (or it turns unreadable), until SIGINT or SIGTERM (exit 0).");
+    AddScanOptions(Watch);
+  }
+
+  static void AddScanOptions(TScanOptions& O) {
+    O.Command->add_option("FILE", O.Files, "Exports (CSV, XML or TXT)")->type_name("");
+    Add(*O.Command, "--runs", O.Runs, "Trainings per signal (the stored number)", "K");
+    Add(*O.Command, "--seed", O.Seed, "Compute every file as signals --seed N does", "N");
+    Add(*O.Command, "--jobs", O.Jobs, "Threads to use (0, the default: every core)", "N");
+    Add(*O.Command, "--timeframe", O.TimeFrame, "Time frame of every file (default: from the file name, "
+                                                "EURUSD-M15.csv is \"15 Min\", else \"15 Min\")", "NAME|INDEX");
+    O.Command->add_flag("--json", O.Json, "Print one line of JSON (UTF-8) per file");
+  }
+
+  static TScanArguments ScanArgumentsOf(const TScanOptions& O) {
+    if (O.Files.empty()) throw TBadArgument{std::string(O.Command->get_name()) + " takes one or more files"};
+    TScanArguments A;
+    A.Files = O.Files;
+    A.Runs = Convert(O.Runs, RunsOf);
+    if (O.Seed.Present()) A.Seed = SeedOf(O.Seed.Text);
+    if (O.Jobs.Present()) A.Jobs = Whole("--jobs", O.Jobs.Text, 0, 1024, "a number of threads, 0 for every core");
+    A.TimeFrame = Convert(O.TimeFrame, TimeFrameOf);
+    A.Json = O.Json;
+    return A;
   }
 
   bool IsCommand(const std::string& Name) const {
@@ -212,6 +254,8 @@ struct TParser {
 
   TCommand Command() const {
     if (Backtest->parsed()) return BacktestCommand();
+    if (Scan.Command->parsed()) return ScanArgumentsOf(Scan);
+    if (Watch.Command->parsed()) return TWatchArguments{ScanArgumentsOf(Watch)};
     if (Import->parsed()) return TImportArguments{ImportFile, Convert(ImportDecimals, DecimalsOf), ImportFormat.Format()};
     TSignalsArguments A;
     if (Short.Present()) A.Short = PricesOf("--short", Short.Text);

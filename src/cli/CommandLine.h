@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "cli/BacktestCommand.h"
 
@@ -38,8 +39,21 @@ struct TImportArguments {
 /// quorvane-cli backtest: a walk through every price of a file (BacktestCommand.h).
 using TBacktestArguments = TBacktestOptions;
 
+/// quorvane-cli scan: the signals of many exports at once.
+struct TScanArguments {
+  std::vector<std::string> Files;
+  std::optional<int> Runs;           // trainings per signal; none: the stored number
+  std::optional<std::uint64_t> Seed; // every file computed as signals --seed computes it
+  int Jobs = 0;                      // threads; 0 uses every core
+  std::optional<int> TimeFrame;      // none: from each file name, else "15 Min"
+  bool Json = false;
+};
+
+/// quorvane-cli watch: follows exports and prints a line whenever a signal changes.
+struct TWatchArguments : TScanArguments {};
+
 /// A command to run.
-using TCommand = std::variant<TSignalsArguments, TImportArguments, TBacktestArguments>;
+using TCommand = std::variant<TSignalsArguments, TImportArguments, TBacktestArguments, TScanArguments, TWatchArguments>;
 
 /// A text to print and leave with status 0: --help or --version.
 struct TInformation {

@@ -2,6 +2,7 @@
 // (0 success, 1 error) and raises what the calculator raises.
 #pragma once
 
+#include "backtest/Scan.h"
 #include "cli/CommandLine.h"
 
 namespace qv {
@@ -10,7 +11,14 @@ class TTerminalServices;
 
 namespace qv::cli {
 
+/// The scan settings of scan's and watch's options (trainings: the stored number when none given).
+TScanSettings ScanSettingsOf(const TScanArguments& Arguments);
+
 int RunSignals(const TSignalsArguments& Arguments, TTerminalServices& Terminal);
 int RunImport(const TImportArguments& Arguments, TTerminalServices& Terminal);
+/// Exits 1 when any file gave an error (its row says which), after printing every file.
+int RunScan(const TScanArguments& Arguments, TTerminalServices& Terminal);
+/// Runs until SIGINT or SIGTERM, then exits 0.
+int RunWatch(const TWatchArguments& Arguments, TTerminalServices& Terminal);
 
 }  // namespace qv::cli

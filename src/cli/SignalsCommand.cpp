@@ -9,6 +9,7 @@
 #include "calculator/SignalBatch.h"
 #include "cli/Commands.h"
 #include "cli/Output.h"
+#include "cli/SeriesOutput.h"
 #include "cli/TerminalServices.h"
 #include "rtl/Random.h"
 #include "rtl/SysUtils.h"
@@ -35,84 +36,18 @@ void TypePrices(TfrmNeuralNetExtend& Form, int First, const std::string& Text) {
   for (std::size_t i = 0; i < Prices.size(); ++i) Form.Edit(First + static_cast<int>(i)).SetText(Prices[i]);
 }
 
-const char* KindName(int Kind) { return Kind == SignalKind::Buy ? "Buy" : Kind == SignalKind::Sell ? "Sell" : "No trade"; }
-const char* KindKey(int Kind) { return Kind == SignalKind::Buy ? "Buy" : Kind == SignalKind::Sell ? "Sell" : "NoTrade"; }
-
-// What the window shows for one series.
-struct TSeriesResult {
-  const char* Title;  // "Short term"
-  const char* Key;    // "short"
-  bool NoData;
-  int Kind;
-  float Buy, Sell;
-  const TLabelState &Probability, &Predicted, &StopLoss, &TakeProfit;
-  const TConsensus& Consensus;  // Runs 0 for a signal of one training
-};
-
-std::string Text(const TSeriesResult& R) {
-  if (R.NoData) return std::string(R.Title) + ": no data\n";
-  const auto Shown = [](const TLabelState& Label) {
-    return Label.Caption().empty() ? std::string("-") : Trim(Label.Caption());
-  };
-  return std::string(R.Title) + ": " + KindName(R.Kind) + "\n" +      //
-         "  " + R.Probability.Caption() + "\n" +                      //
-         "  Predicted price: " + Shown(R.Predicted) + "\n" +          //
-         "  Stop loss:       " + Shown(R.StopLoss) + "\n" +           //
-         "  Take profit:     " + Shown(R.TakeProfit) + "\n" +         //
-         (R.Consensus.Runs > 0 ? "  Consensus:       " + ConsensusText(R.Consensus) + "\n" : "");
-}
-
-TJson Json(const TConsensus& C) {
-  const auto Share = [&C](int Kind) { return JsonNumber(double(C.Count[static_cast<std::size_t>(Kind)]) / C.Runs); };
-  return {{"runs", C.Runs},
-          {"buy", Share(SignalKind::Buy)},
-          {"sell", Share(SignalKind::Sell)},
-          {"noTrade", Share(SignalKind::NoTrade)},
-          {"signal", KindKey(C.Kind)},
-          {"predicted", JsonNumber(C.Predicted)},
-          {"text", ConsensusText(C)}};
-}
-
-TJson Json(const TSeriesResult& R) {
-  TJson Out;
-  Out["signal"] = R.NoData ? TJson() : TJson(KindKey(R.Kind));
-  Out["buy"] = R.NoData ? TJson() : ShortestNumber(R.Buy);
-  Out["sell"] = R.NoData ? TJson() : ShortestNumber(R.Sell);
-  Out["probability"] = R.Probability.Caption();
-  Out["predicted"] = R.Predicted.Caption();
-  Out["stopLoss"] = R.StopLoss.Caption();
-  Out["takeProfit"] = R.TakeProfit.Caption();
-  Out["noData"] = R.NoData;
-  if (R.Consensus.Runs > 0) Out["consensus"] = Json(R.Consensus);
-  return Out;
-}
-
-std::vector<std::string> CsvRow(const TSeriesResult& R) {
-  const auto Number = [&](float Value) { return R.NoData ? std::string() : ShortestNumber(Value).dump(); };
-  return {R.Key,
-          R.NoData ? "" : KindKey(R.Kind),
-          Number(R.Buy),
-          Number(R.Sell),
-          R.Probability.Caption(),
-          Trim(R.Predicted.Caption()),
-          Trim(R.StopLoss.Caption()),
-          Trim(R.TakeProfit.Caption()),
-          R.NoData ? "true" : "false",
-          R.Consensus.Runs > 0 ? ConsensusText(R.Consensus) : ""};
-}
-
-void Report(const TSeriesResult& Short, const TSeriesResult& Long, TFormat Format) {
+void Report(const TSeriesShown& Short, const TSeriesShown& Long, TFormat Format) {
   switch (Format) {
     case TFormat::Json:
-      Print(JsonText(TJson{{"short", Json(Short)}, {"long", Json(Long)}}) + "\n");
+      Print(JsonText(TJson{{"short", SeriesJson(Short)}, {"long", SeriesJson(Long)}}) + "\n");
       break;
     case TFormat::Csv:
       PrintLines(CsvText({"series", "signal", "buy", "sell", "probability", "predicted", "stopLoss", "takeProfit", "noData",
                      "consensus"},
-                    {CsvRow(Short), CsvRow(Long)}));
+                    {SeriesCsvRow(Short), SeriesCsvRow(Long)}));
       break;
     case TFormat::Text:
-      PrintLines(Text(Short) + Text(Long));
+      PrintLines(SeriesText(Short) + SeriesText(Long));
       break;
   }
 }
@@ -163,12 +98,14 @@ int RunSignals(const TSignalsArguments& A, TTerminalServices& Terminal) {
     if (Form.SaveButtonClick() != TCommandOutcome::Done) return 1;
   }
 
-  const TSeriesResult Short{"Short term", "short", Form.ShortTermNoData, Form.BuySell, Form.ShortTermBuy,
-                            Form.ShortTermSell, Form.Label1, Form.PredictedPriceShortStaticText,
-                            Form.StopLossShortStaticText, Form.TakeProfitShortStaticText, Form.ShortTermConsensus};
-  const TSeriesResult Long{"Long term", "long", Form.LongTermNoData, Form.BuySell_2, Form.LongTermBuy,
-                           Form.LongTermSell, Form.Label2, Form.PredictedPriceLongStaticText,
-                           Form.StopLossLongStaticText, Form.TakeProfitLongStaticText, Form.LongTermConsensus};
+  const TSeriesShown Short{"Short term", "short", Form.ShortTermNoData, Form.BuySell, Form.ShortTermBuy,
+                           Form.ShortTermSell, Form.Label1.Caption(), Form.PredictedPriceShortStaticText.Caption(),
+                           Form.StopLossShortStaticText.Caption(), Form.TakeProfitShortStaticText.Caption(),
+                           Form.ShortTermConsensus};
+  const TSeriesShown Long{"Long term", "long", Form.LongTermNoData, Form.BuySell_2, Form.LongTermBuy,
+                          Form.LongTermSell, Form.Label2.Caption(), Form.PredictedPriceLongStaticText.Caption(),
+                          Form.StopLossLongStaticText.Caption(), Form.TakeProfitLongStaticText.Caption(),
+                          Form.LongTermConsensus};
   Report(Short, Long, A.Format);
   return 0;
 }

@@ -666,4 +666,9 @@ QPixmap BackgroundPicture(qreal DevicePixelRatio) {
   return Found->second;
 }
 
+QColor SignalColour(int Kind) {
+  const TGloss& Gloss = Kind == SignalKind::Buy ? kGreenGloss : Kind == SignalKind::Sell ? kLightBlueGloss : kYellowGloss;
+  return Gloss.Top;
+}
+
 }  // namespace qv

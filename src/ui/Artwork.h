@@ -5,6 +5,7 @@
 #include <QtGlobal>
 #include <array>
 
+class QColor;
 class QPixmap;
 class QSize;
 
@@ -63,5 +64,9 @@ QSize BackgroundSize();
 /// window with its framed groups, their captions, the chart grids and the shapes the picture
 /// buttons sit on. Painted once per ratio and kept. Needs a QGuiApplication.
 QPixmap BackgroundPicture(qreal DevicePixelRatio);
+
+/// The colour of a signal kind's chart badge (Buy green, Sell light blue, No trade yellow), for
+/// places that show the signal in a colour rather than a picture; SignalKind values.
+QColor SignalColour(int Kind);
 
 }  // namespace qv

@@ -24,11 +24,13 @@
 #include "ui/Commands.h"
 #include "ui/MenuPictures.h"
 #include "ui/OptionsDialog.h"
+#include "ui/WatchlistWindow.h"
 
 namespace qv {
 
 TForm1::TForm1(std::string OptionsFile, std::string SessionFile, QWidget* Parent)
     : QMainWindow(Parent),
+      WatchlistFile(WatchlistFileName()),
       FOptionsFile(std::move(OptionsFile)),
       FSessionFile(SessionFile.empty() ? SessionFileName(FOptionsFile) : std::move(SessionFile)),
       FSession(LoadSession(FSessionFile)) {
@@ -167,6 +169,8 @@ void TForm1::CreateMenu() {
   QMenu* Window = menuBar()->addMenu(QStringLiteral("Window"));
   Window->setObjectName(QStringLiteral("Window1"));
   Cascade1 = Item(Window, QStringLiteral("Cascade"), "Cascade1", &TForm1::Cascade1Click);
+  Watchlist1 = Item(Window, QStringLiteral("Watchlist..."), "Watchlist1", &TForm1::Watchlist1Click);
+  Watchlist1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
 
   QMenu* Help = menuBar()->addMenu(QStringLiteral("Help"));
   Help->setObjectName(QStringLiteral("Help1"));
@@ -187,6 +191,27 @@ TCalculatorWindow* TForm1::ActiveCalculator() const {
   // The current sub-window stays the one last active while a dialog has the focus.
   QMdiSubWindow* Sub = FMdiArea->currentSubWindow();
   return Sub ? qobject_cast<TCalculatorWindow*>(Sub->widget()) : nullptr;
+}
+
+TWatchlistWindow* TForm1::Watchlist() const {
+  for (QMdiSubWindow* Sub : FMdiArea->subWindowList())
+    if (auto* Window = qobject_cast<TWatchlistWindow*>(Sub->widget())) return Window;
+  return nullptr;
+}
+
+void TForm1::Watchlist1Click() {
+  if (TWatchlistWindow* Open = Watchlist()) {
+    FMdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(Open->parentWidget()));
+    return;
+  }
+  auto* Window = new TWatchlistWindow(WatchlistFile, FOptionsFile);
+  // A row opens in a calculator window of its own, loaded as the Load command loads it.
+  Window->OpenFile = [this](const std::string& File) { OpenFiles({File}); };
+  QMdiSubWindow* Sub = FMdiArea->addSubWindow(Window);
+  Sub->setAttribute(Qt::WA_DeleteOnClose);
+  Sub->setWindowIcon(windowIcon());
+  Sub->show();
+  FMdiArea->setActiveSubWindow(Sub);
 }
 
 TCalculatorWindow* TForm1::new1Click() {

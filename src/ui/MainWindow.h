@@ -21,6 +21,7 @@ class QMenu;
 namespace qv {
 
 class TCalculatorWindow;
+class TWatchlistWindow;
 
 /// The main window TForm1.
 class TForm1 : public QMainWindow {
@@ -63,6 +64,7 @@ public:
   void Exit1Click();                  // closes the frame, after each calculated window's question
   void Options2Click();               // the options dialog, then every window reloads its options
   void Cascade1Click();               // cascades the calculator windows
+  void Watchlist1Click();             // the watchlist window, opened once, then brought forward
   /// Opens QuorvaneInstructions.pdf of the program's folder; says where it is when no program
   /// could show it.
   void DetailedInstructions1Click();
@@ -85,6 +87,12 @@ public:
   QAction* Exit1 = nullptr;
   QAction* Options2 = nullptr;
   QAction* Cascade1 = nullptr;
+  QAction* Watchlist1 = nullptr;
+
+  /// The watchlist window when it is open, else null.
+  TWatchlistWindow* Watchlist() const;
+  /// The file the watchlist window keeps its list in (tests choose another).
+  std::string WatchlistFile;
   QAction* DetailedInstructions1 = nullptr;
   QAction* Copyrights1 = nullptr;
 

@@ -91,6 +91,21 @@ TEST(CommandLine, BacktestTakesAFileAndItsOptions) {
   EXPECT_FALSE(Plain.Json);
 }
 
+TEST(CommandLine, ScanAndWatchTakeFilesAndTheSameOptions) {
+  const auto A = As<TScanArguments>(Parse({"scan", "a.csv", "b.xml", "--runs", "5", "--seed", "7", "--jobs", "2",
+                                           "--timeframe", "1 Hour", "--json"}));
+  EXPECT_EQ(A.Files, (std::vector<std::string>{"a.csv", "b.xml"}));
+  EXPECT_EQ(A.Runs, 5);
+  EXPECT_EQ(A.Seed, 7u);
+  EXPECT_EQ(A.Jobs, 2);
+  EXPECT_EQ(A.TimeFrame, 3);
+  EXPECT_TRUE(A.Json);
+  const auto W = As<TWatchArguments>(Parse({"watch", "c.txt"}));
+  EXPECT_EQ(W.Files, std::vector<std::string>{"c.txt"});
+  EXPECT_FALSE(W.Runs || W.Seed || W.TimeFrame || W.Json);
+  EXPECT_EQ(W.Jobs, 0);
+}
+
 TEST(CommandLine, ArgumentsThatFormNoCommandAreUsageErrors) {
   struct Case {
     std::vector<const char*> Arguments;
@@ -128,6 +143,12 @@ TEST(CommandLine, ArgumentsThatFormNoCommandAreUsageErrors) {
       {{"backtest", "a.csv", "--stop-loss", "1.5"}, "--stop-loss takes a whole number of pips"},
       {{"backtest", "a.csv", "--csv"}, "--csv"},
       {{"backtest", "a.csv", "--smooth"}, "--smooth"},
+      {{"scan"}, "scan takes one or more files"},
+      {{"watch", "--json"}, "watch takes one or more files"},
+      {{"scan", "a.csv", "--runs", "0"}, "--runs takes 1 to 100 trainings"},
+      {{"watch", "a.csv", "--jobs", "-1"}, "--jobs takes a number of threads"},
+      {{"scan", "a.csv", "--timeframe", "H1"}, "unknown time frame H1"},
+      {{"watch", "a.csv", "--csv"}, "--csv"},
   };
   for (const Case& Row : Cases) {
     std::vector<const char*> Argv{"quorvane-cli"};

@@ -53,6 +53,7 @@ complete_words() {  # complete_words WORD...: the candidates for the last word
 }
 check "completion of commands" bash -c "[ \"\$($(declare -f complete_words); SHARE='$SHARE'; complete_words quorvane-cli i)\" = import ]"
 check "completion of options" bash -c "$(declare -f complete_words); SHARE='$SHARE'; complete_words quorvane-cli signals --ti | grep -qx -- --timeframe"
+check "completion of the watch command's options" bash -c "$(declare -f complete_words); SHARE='$SHARE'; complete_words quorvane-cli watch --r | grep -qx -- --runs"
 check "completion of time frames" bash -c "$(declare -f complete_words); SHARE='$SHARE'; complete_words quorvane-cli signals --timeframe '4' | grep -qx '4\\\\ Hours'"
 
 # The installed quorvane-cli as an unprivileged user with an empty home folder.

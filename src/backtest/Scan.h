@@ -1,0 +1,120 @@
+// Signals of many price exports at once: each export read as the Load command reads it into a
+// new calculator window, both series computed as Calculate computes them, every training of
+// every file taught together on the batch teacher (all cores). What one file gives is the
+// signals `quorvane-cli signals --file` gives for it with the same seed, or the error that
+// command would show.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "calculator/SignalBatch.h"
+#include "files/CompleteFile.h"
+
+namespace qv {
+
+/// The time frame a new calculator window shows ("15 Min").
+inline constexpr int NewWindowTimeFrame = 1;
+
+/// What a scan computes the signals with.
+struct TScanSettings {
+  int Runs = 1;                        // trainings per signal (1 to 100)
+  std::optional<std::uint64_t> Seed;   // every file as `signals --seed` with it; none: fresh seeds
+  int Threads = 0;                     // 0: every core
+  std::optional<int> TimeFrame;        // none: the one the file name gives, else "15 Min"
+  std::string OptionsFile;             // the options of the time frames; empty: the user's
+};
+
+/// The instrument and time frame a file name gives: "EURUSD-M15.csv" is EURUSD at "15 Min".
+/// A name part M5, M15, M30, H1, H4, D1 or W1 (any case, between "-", "_", " " or ".") names
+/// the time frame and the parts before it the instrument; otherwise the instrument is the
+/// name without its extension and there is no time frame.
+struct TFileName {
+  std::string Instrument;
+  std::optional<int> TimeFrame;
+};
+TFileName InstrumentOf(const std::string& FileName);
+
+/// One export read as a new window's Load command reads it, ready to be computed.
+struct TScanInput {
+  std::string File;
+  std::string Instrument;
+  int TimeFrame = NewWindowTimeFrame;
+  int Prices = 0;            // prices the export holds
+  std::string LastPrice;     // the newest price as the short-term field shows it
+  std::string LastTime;      // date and time of the newest bar as the export writes them, or empty
+  TSeriesInput Short, Long;  // the series as Calculate takes them from the fields
+  bool LongNoData = false;   // fewer than ten prices for the long-term series
+};
+
+/// An input that names its file, its instrument and time frame, and holds nothing else yet.
+TScanInput NamedInput(const std::string& FileName, const TScanSettings& Settings);
+
+/// Reads the complete Text of an export named FileName (its extension chooses the reader)
+/// into a scan input, with the options of the time frame. Raises what Load and Calculate
+/// raise for it: the readers' errors, "Unsupported file format!", "'' is not a valid floating
+/// point value" for fewer than ten prices, the conversion error of a price that is taught.
+TScanInput ScanInputOf(const std::string& FileName, const std::string& Text, const TScanSettings& Settings);
+
+/// A series' result as a window shows it.
+struct TScanSeries {
+  bool NoData = true;
+  TDecision Decision;     // kind, percentages, levels
+  double Predicted = 0;
+  TResultTexts Texts;     // the probability, predicted price and level texts
+  TConsensus Consensus;   // Runs 0 for a signal of one training
+};
+
+/// What a scan found for one file.
+struct TScanResult {
+  std::string File;
+  std::string Error;       // the system's error, empty when the signals were computed
+  TScanInput Input;        // as read
+  std::uint64_t Seed = 0;  // the seed the file was computed with
+  TScanSeries Short, Long;
+  std::chrono::system_clock::time_point Calculated;  // when its signals were computed
+  bool Ok() const { return Error.empty(); }
+};
+
+/// A file's read outcome: its input, or the error that stopped the read (then the input
+/// holds the file, its instrument and time frame only).
+struct TScanRead {
+  TScanInput Input;
+  std::string Error;
+};
+
+/// The read of a file whose complete content is Text (a change a TFileWatch told), or whose
+/// Error is given instead: the input, or the error of the read or of the load.
+TScanRead ScanReadOf(const std::string& FileName, const std::optional<std::string>& Text, const std::string& Error,
+                     const TScanSettings& Settings);
+
+/// Computes the signals of read files (one result per read, in order) on the batch teacher.
+/// Std::nullopt when Stop was requested. Progress may be read from any thread while it runs.
+class TScanner {
+public:
+  std::optional<std::vector<TScanResult>> Run(std::span<const TScanRead> Reads, const TScanSettings& Settings,
+                                              std::stop_token Stop = {});
+  double Progress() const;  // 0 to 1
+
+private:
+  TTrainingBatch FBatch;
+};
+
+/// Reads files once they are complete (see ReadCompleteText): looks at them all, waits
+/// Interval, and reads each that did not change, again and again for the others until
+/// Patience has passed since the first look; a file still changing then has the error "The
+/// file is still being written.". A file that cannot be read or loaded has the read's error.
+std::vector<TScanRead> ReadScanFiles(std::span<const std::string> Files, const TScanSettings& Settings,
+                                     std::chrono::milliseconds Interval = std::chrono::milliseconds(50),
+                                     std::chrono::milliseconds Patience = std::chrono::milliseconds(10000));
+
+/// The text of the exception being handled, as the error box shows it (ErrorBoxText).
+std::string CurrentErrorText();
+
+}  // namespace qv

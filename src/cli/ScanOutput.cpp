@@ -1,0 +1,86 @@
+#include "cli/ScanOutput.h"
+
+#include <algorithm>
+
+#include "cli/SeriesOutput.h"
+#include "files/Options.h"
+#include "rtl/SysUtils.h"
+
+namespace qv::cli {
+
+namespace {
+
+TSeriesShown Shown(const TScanSeries& S, const char* Title, const char* Key) {
+  return {Title,           Key,           S.NoData,           S.Decision.Kind,      S.Decision.Buy, S.Decision.Sell,
+          S.Texts.Probability, S.Texts.Predicted, S.Texts.StopLoss, S.Texts.TakeProfit, S.Consensus};
+}
+
+std::string TimeFrameName(int Index) {
+  return Index >= 0 && Index < TimeFrameCount ? std::string(TimeFrameNames[static_cast<std::size_t>(Index)]) : "";
+}
+
+// A series in a table cell: its signal, with the consensus share of several trainings.
+std::string Cell(const TScanSeries& S) {
+  if (S.NoData) return "no data";
+  std::string Text = KindName(S.Decision.Kind);
+  if (S.Consensus.Runs > 0)
+    Text += " " + std::to_string(S.Consensus.Count[static_cast<std::size_t>(S.Consensus.Kind)]) + "/" +
+            std::to_string(S.Consensus.Runs);
+  return Text;
+}
+
+}  // namespace
+
+TJson ScanJson(const TScanResult& R, int Runs) {
+  TJson Out{{"file", R.File},
+            {"instrument", R.Input.Instrument},
+            {"timeFrame", TimeFrameName(R.Input.TimeFrame)},
+            {"prices", R.Input.Prices},
+            {"lastPrice", R.Input.LastPrice},
+            {"lastTime", R.Input.LastTime},
+            {"runs", Runs},
+            {"seed", R.Seed},
+            {"error", R.Ok() ? TJson() : TJson(R.Error)}};
+  if (R.Ok()) {
+    Out["short"] = SeriesJson(Shown(R.Short, "Short term", "short"));
+    Out["long"] = SeriesJson(Shown(R.Long, "Long term", "long"));
+  }
+  return Out;
+}
+
+std::string ScanTable(const std::vector<TScanResult>& Results) {
+  std::vector<std::vector<std::string>> Rows{
+      {"File", "Time frame", "Last price", "Short term", "Predicted", "Long term", "Predicted"}};
+  for (const TScanResult& R : Results) {
+    const std::string Name = ExtractFileName(R.File);
+    if (!R.Ok()) {
+      Rows.push_back({Name, R.Error});
+      continue;
+    }
+    Rows.push_back({Name, TimeFrameName(R.Input.TimeFrame), R.Input.LastPrice, Cell(R.Short),
+                    R.Short.NoData ? "-" : Trim(R.Short.Texts.Predicted), Cell(R.Long),
+                    R.Long.NoData ? "-" : Trim(R.Long.Texts.Predicted)});
+  }
+  // Column widths from the complete rows; an error runs on from the second column.
+  std::vector<std::size_t> Width(Rows.front().size(), 0);
+  for (const auto& Row : Rows)
+    if (Row.size() == Width.size())
+      for (std::size_t c = 0; c < Row.size(); ++c) Width[c] = std::max(Width[c], Row[c].size());
+  Width[0] = 0;
+  for (const auto& Row : Rows) Width[0] = std::max(Width[0], Row[0].size());
+  std::string Text;
+  for (const auto& Row : Rows) {
+    std::string Line;
+    for (std::size_t c = 0; c < Row.size(); ++c)
+      Line += c + 1 < Row.size() ? Row[c] + std::string(Width[c] - Row[c].size() + 2, ' ') : Row[c];
+    Text += Line + "\n";
+  }
+  return Text;
+}
+
+std::string SignalWords(const TScanResult& R) {
+  if (!R.Ok()) return R.Error;
+  return "Short term " + Cell(R.Short) + ", long term " + Cell(R.Long);
+}
+
+}  // namespace qv::cli

@@ -1,0 +1,25 @@
+// What quorvane-cli scan and watch print of a file's signals: one JSON object per file, or a
+// row of a text table.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "backtest/Scan.h"
+#include "cli/Output.h"
+
+namespace qv::cli {
+
+/// A file's result as one JSON object: "file", "instrument", "timeFrame", "prices",
+/// "lastPrice", "lastTime", "runs", "seed", "error" (null, or the system's error) and, when
+/// computed, "short" and "long" as `signals --json` gives them.
+TJson ScanJson(const TScanResult& Result, int Runs);
+
+/// The header and the rows of the text table of results, columns aligned.
+std::string ScanTable(const std::vector<TScanResult>& Results);
+
+/// The signal of a result in a few words: "Short term Buy, long term No trade", with the
+/// consensus shares of several trainings; the error of a failed one.
+std::string SignalWords(const TScanResult& Result);
+
+}  // namespace qv::cli

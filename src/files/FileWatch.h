@@ -1,0 +1,51 @@
+// Following files that other programs rewrite or append: each look tells which files have a
+// new complete content since the last one taken, and which turned unreadable or vanished.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/CompleteFile.h"
+
+namespace qv {
+
+/// What a look found new about one file.
+struct TFileChange {
+  std::size_t Index = 0;            // the file's place in the list
+  std::optional<std::string> Text;  // its new complete content
+  std::string Error;                // or why it cannot be read now (the readers' words)
+};
+
+/// A list of files looked at again and again (a poll; a notification from the system only
+/// makes the next look come sooner). A content counts once it is complete: unchanged across
+/// two looks and while read, its last line ended (ReadCompleteText). A content equal to the
+/// one taken last is no change; an error is told once until the file is readable again.
+class TFileWatch {
+public:
+  explicit TFileWatch(std::vector<std::string> Files = {});
+
+  /// Adds a file at the end of the list; its first complete content is a change.
+  void Add(const std::string& File);
+  /// Removes the file at Index; the later ones move up.
+  void Remove(std::size_t Index);
+  const std::vector<std::string>& Files() const { return FFiles; }
+
+  /// Looks at every file once and returns what changed, in list order. Now is the time of
+  /// the look (given so that tests can choose it).
+  std::vector<TFileChange> Look(std::chrono::system_clock::time_point Now = std::chrono::system_clock::now());
+
+private:
+  struct TState {
+    std::optional<TFileLook> Seen;   // the previous look
+    std::optional<TFileLook> Taken;  // the look whose content was taken last
+    std::optional<std::string> Text; // that content
+    std::string Error;               // the error told last, until the file can be read again
+  };
+  std::vector<std::string> FFiles;
+  std::vector<TState> FStates;
+};
+
+}  // namespace qv

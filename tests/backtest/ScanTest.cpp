@@ -1,0 +1,177 @@
+// Scanning many exports: each is read as the Load command reads it into a new window and
+// computed as Calculate computes it; a file being written is read once it is complete.
+#include "backtest/Scan.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "../calculator/WindowFixture.h"
+#include "files/PriceExports.h"
+#include "rtl/SysUtils.h"
+
+using namespace qv;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string Examples = QUORVANE_EXAMPLES_DIR "/";
+
+TEST(InstrumentOfTest, TakesTheInstrumentAndTimeFrameFromTheFileName) {
+  struct Case {
+    const char* File;
+    const char* Instrument;
+    std::optional<int> TimeFrame;
+  };
+  const Case Cases[] = {
+      {"/data/EURUSD-M15.csv", "EURUSD", 1},
+      {"EURUSD-H1-export.csv", "EURUSD", 3},
+      {"gbp_usd_d1.txt", "gbp_usd", 5},
+      {"US30 w1.xml", "US30", 6},
+      {"M5.csv", "M5", std::nullopt},          // a code alone names no instrument
+      {"EURUSD15.csv", "EURUSD15", std::nullopt},
+      {"XAUUSD-H2.csv", "XAUUSD-H2", std::nullopt},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.File);
+    const TFileName Name = InstrumentOf(C.File);
+    EXPECT_EQ(Name.Instrument, C.Instrument);
+    EXPECT_EQ(Name.TimeFrame, C.TimeFrame);
+  }
+}
+
+struct ScanTest : test::WindowTest {
+  TScanSettings Settings() const {
+    TScanSettings S;
+    S.OptionsFile = PathOf("SYS");
+    S.TimeFrame = NewWindowTimeFrame;  // as a new window loads every file
+    return S;
+  }
+};
+
+// One signal, three callers: a scan reads what Load puts into the fields and computes what
+// Calculate computes from them, with one training and with several.
+TEST_F(ScanTest, ReadsAsLoadAndComputesAsCalculate) {
+  struct Case {
+    const char* File;
+    const char* LastTime;
+    int Runs;
+  };
+  const Case Cases[] = {{"EURUSD-M15.csv", "2024.03.05 21:45", 1},
+                        {"EURUSD-H1-export.csv", "2024.03.07 15:00:00", 3},
+                        {"EURUSD-D1.txt", "01/03/2024", 1},
+                        {"EURUSD-H4.xml", "03/08/2024 20:00", 1}};
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.File);
+    const std::string File = Examples + C.File;
+    TScanSettings S = Settings();
+    S.Runs = C.Runs;
+    S.Seed = 11;
+    const TScanInput In = ScanInputOf(File, ReadExportText(File), S);
+
+    const auto Window = NewWindow();
+    ASSERT_EQ(Window->LoadFromFile(File), TCommandOutcome::Done);
+    EXPECT_EQ(In.Prices, Window->Memo5.Count());
+    EXPECT_EQ(In.LastPrice, Trim(Window->Edit(10).Text()));
+    EXPECT_EQ(In.LastTime, C.LastTime);
+    ASSERT_EQ(In.Short.Prices.size(), 10u);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(In.Short.Prices[static_cast<std::size_t>(i)], StrToFloat(Window->Edit(i + 1).Text()));
+    EXPECT_EQ(In.Long.Prices.size(), static_cast<std::size_t>(std::min(50, Window->Memo5.Count())));
+    EXPECT_EQ(In.Long.Prices.back(), StrToFloat(Window->Memo5[Window->Memo5.Count() - 1]));
+
+    const std::optional<std::vector<TScanResult>> Results = TScanner().Run(std::vector<TScanRead>{{In, {}}}, S);
+    ASSERT_TRUE(Results);
+    const TScanResult& R = Results->front();
+    ASSERT_TRUE(R.Ok()) << R.Error;
+    EXPECT_EQ(R.Seed, 11u);
+    Window->TrainingsPerSignal = C.Runs;
+    SetRepeatableSeed(11);
+    ASSERT_EQ(Window->CalculateButtonClick(), TCommandOutcome::Done);
+    ASSERT_TRUE(Script.Errors.empty()) << Script.Errors.front();
+    struct Series {
+      const TScanSeries& Scanned;
+      int Kind;
+      float Buy, Sell;
+      const TLabelState &Probability, &Predicted, &StopLoss;
+    };
+    const Series Both[] = {{R.Short, Window->BuySell, Window->ShortTermBuy, Window->ShortTermSell, Window->Label1,
+                            Window->PredictedPriceShortStaticText, Window->StopLossShortStaticText},
+                           {R.Long, Window->BuySell_2, Window->LongTermBuy, Window->LongTermSell, Window->Label2,
+                            Window->PredictedPriceLongStaticText, Window->StopLossLongStaticText}};
+    for (const Series& Each : Both) {
+      EXPECT_FALSE(Each.Scanned.NoData);
+      EXPECT_EQ(Each.Scanned.Decision.Kind, Each.Kind);
+      EXPECT_EQ(Each.Scanned.Decision.Buy, Each.Buy);
+      EXPECT_EQ(Each.Scanned.Decision.Sell, Each.Sell);
+      EXPECT_EQ(Each.Scanned.Texts.Probability, Each.Probability.Caption());
+      EXPECT_EQ(Each.Scanned.Texts.Predicted, Each.Predicted.Caption());
+      EXPECT_EQ(Each.Scanned.Texts.StopLoss, Each.StopLoss.Caption());
+      EXPECT_EQ(Each.Scanned.Consensus.Runs, C.Runs > 1 ? C.Runs : 0);
+    }
+  }
+}
+
+TEST_F(ScanTest, EachFileGivesItsResultOrTheSystemsError) {
+  std::string Ten;
+  for (int i = 0; i < 10; ++i) Ten += "2024.01.02,00:00,1,1,1,1.08" + std::to_string(10 + i) + ",5\n";
+  struct Case {
+    const char* Name;
+    std::string Bytes;  // empty: no such file
+    const char* Error;  // empty: computed
+  };
+  const Case Cases[] = {
+      {"ten.csv", Ten, ""},
+      {"missing.csv", "", "File not found."},
+      {"prices.dat", Ten, "Unsupported file format!"},
+      {"three.csv", "d,t,1,1,1,1.1,0\nd,t,1,1,1,1.2,0\nd,t,1,1,1,1.3,0\n", "'' is not a valid floating point value."},
+      {"bad-price.csv", Ten + "d,t,1,1,1,abc,0\n", "'abc' is not a valid floating point value."},
+      {"short-line.csv", Ten + "d,t,1,1\n", "List index out of bounds (5)"},
+      {"binary.csv", Ten + std::string("d,t,1,1,1,1.1\0,0\n", 18), "File is not a text file."},
+  };
+  std::vector<std::string> Files;
+  for (const Case& C : Cases) {
+    if (!C.Bytes.empty()) WriteBytes(PathOf(C.Name), C.Bytes);
+    Files.push_back(PathOf(C.Name));
+  }
+  TScanSettings S = Settings();
+  S.Seed = 3;
+  const std::vector<TScanRead> Reads = ReadScanFiles(Files, S);
+  const std::optional<std::vector<TScanResult>> Results = TScanner().Run(Reads, S);
+  ASSERT_TRUE(Results);
+  ASSERT_EQ(Results->size(), std::size(Cases));
+  for (std::size_t i = 0; i < Results->size(); ++i) {
+    SCOPED_TRACE(Cases[i].Name);
+    const TScanResult& R = (*Results)[i];
+    EXPECT_EQ(R.File, Files[i]);
+    EXPECT_EQ(R.Error, Cases[i].Error);
+    EXPECT_EQ(R.Short.NoData, !R.Ok());
+  }
+  EXPECT_EQ((*Results)[0].Input.Prices, 10);
+  EXPECT_EQ((*Results)[0].Input.LastPrice, "1.0819");
+}
+
+// A file caught half-written is read once its last line is complete; one that stays
+// half-written past the patience is said to be still being written.
+TEST_F(ScanTest, AHalfWrittenFileIsReadOnceComplete) {
+  std::string Lines;
+  for (int i = 0; i < 12; ++i) Lines += "2024.01.02,00:00,1,1,1,1.08" + std::to_string(10 + i) + ",5\n";
+  const std::string File = PathOf("EURUSD-M5.csv");
+  WriteBytes(File, Lines + "2024.01.02,00:00,1,1,1,1.08");
+  std::jthread Writer([&] {
+    std::this_thread::sleep_for(300ms);
+    std::ofstream(File, std::ios::app) << "99,5\n";
+  });
+  TScanSettings S = Settings();
+  std::vector<TScanRead> Reads = ReadScanFiles(std::vector<std::string>{File}, S, 50ms, 10s);
+  ASSERT_EQ(Reads[0].Error, "");
+  EXPECT_EQ(Reads[0].Input.Prices, 13);
+  EXPECT_EQ(Reads[0].Input.LastPrice, "1.0899");
+  Writer.join();
+
+  WriteBytes(File, Lines + "2024.01.02,00:00,1,1,1,1.08");
+  Reads = ReadScanFiles(std::vector<std::string>{File}, S, 50ms, 300ms);
+  EXPECT_EQ(Reads[0].Error, "The file is still being written.");
+}
+
+}  // namespace
