@@ -17,14 +17,6 @@ const char* const SHeader = "# Quorvane watchlist";
 
 std::string KindWords(const TScanSeries& S) { return S.NoData ? "no data" : SignalKindName(S.Decision.Kind); }
 
-std::string ClockText(std::chrono::system_clock::time_point Time) {
-  const std::time_t Seconds = std::chrono::system_clock::to_time_t(Time);
-  std::tm Local{};
-  localtime_r(&Seconds, &Local);
-  char Text[32];
-  return std::string(Text, std::strftime(Text, sizeof Text, "%Y-%m-%d %H:%M:%S", &Local));
-}
-
 bool SameKinds(const TScanSeries& A, const TScanSeries& B) {
   return A.NoData == B.NoData && (A.NoData || A.Decision.Kind == B.Decision.Kind);
 }
@@ -36,6 +28,14 @@ std::string Move(const char* Title, const TScanSeries& Was, const TScanSeries& N
 }
 
 }  // namespace
+
+std::string LocalTimeText(std::chrono::system_clock::time_point Time, const char* Format) {
+  const std::time_t Seconds = std::chrono::system_clock::to_time_t(Time);
+  std::tm Local{};
+  localtime_r(&Seconds, &Local);
+  char Text[64];
+  return std::string(Text, std::strftime(Text, sizeof Text, Format, &Local));
+}
 
 std::string SignalSummary(const TScanResult& R) {
   return "Short term " + KindWords(R.Short) + ", long term " + KindWords(R.Long);
@@ -74,7 +74,7 @@ TWatchNews TWatchlist::Apply(const TScanResult& Result, std::chrono::system_cloc
   const std::optional<std::size_t> Index = IndexOf(Result.File);
   if (!Index) return News;
   TWatchRow& Row = FRows[*Index];
-  const std::string Stamp = ClockText(Time) + "  " + Row.Instrument + "  ";
+  const std::string Stamp = LocalTimeText(Time) + "  " + Row.Instrument + "  ";
   if (!Result.Ok()) {
     if (Row.Error != Result.Error) News.LogLine = Stamp + Result.Error;
     Row.Error = Result.Error;

@@ -27,6 +27,9 @@ struct TWatchNews {
   std::string LogLine;         // "12:05:31  EURUSD  Short term Buy -> Sell"; empty when nothing to tell
 };
 
+/// A time in the local time zone, formatted by strftime's Format ("2026-01-02 10:11:12").
+std::string LocalTimeText(std::chrono::system_clock::time_point Time, const char* Format = "%Y-%m-%d %H:%M:%S");
+
 /// The signals of a result in words: "Short term Buy, long term No trade".
 std::string SignalSummary(const TScanResult& Result);
 

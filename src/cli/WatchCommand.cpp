@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "backtest/Scan.h"
+#include "backtest/Watchlist.h"
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "cli/ScanOutput.h"
@@ -73,14 +73,6 @@ bool Pause(std::chrono::milliseconds Duration, const std::stop_token& Stop) {
   return false;
 }
 
-std::string TimeText(std::chrono::system_clock::time_point Time, const char* Format) {
-  const std::time_t Seconds = std::chrono::system_clock::to_time_t(Time);
-  std::tm Local{};
-  localtime_r(&Seconds, &Local);
-  char Text[64];
-  return std::string(Text, std::strftime(Text, sizeof Text, Format, &Local));
-}
-
 // What tells one state of a file from another for the trader: the signals, or the error.
 struct TShownState {
   std::string Error;
@@ -98,12 +90,13 @@ void Report(const TScanResult& R, const char* Event, int Runs, bool Json) {
   const auto Now = std::chrono::system_clock::now();
   if (Json) {
     TJson Line = ScanJson(R, Runs);
-    Line["time"] = TimeText(Now, "%Y-%m-%dT%H:%M:%S%z");
+    Line["time"] = LocalTimeText(Now, "%Y-%m-%dT%H:%M:%S%z");
     Line["event"] = Event;
     Print(JsonText(Line) + "\n");
   } else {
-    std::string Text = TimeText(Now, "%Y-%m-%d %H:%M:%S") + "  " + ExtractFileName(R.File) + "  " + SignalWords(R);
-    if (R.Ok()) Text += "  (last price " + R.Input.LastPrice + (R.Input.LastTime.empty() ? "" : " at " + R.Input.LastTime) + ")";
+    std::string Text = LocalTimeText(Now) + "  " + ExtractFileName(R.File) + "  " + SignalWords(R);
+    if (R.Ok())
+      Text += "  (last price " + R.Input.LastPrice + (R.Input.LastTime.empty() ? "" : " at " + R.Input.LastTime) + ")";
     PrintLines(Text);
   }
   std::fflush(stdout);
@@ -122,7 +115,8 @@ int RunWatch(const TWatchArguments& A, TTerminalServices&) {
   std::vector<std::optional<TScanRead>> First(A.Files.size());
   const auto Start = std::chrono::steady_clock::now();
   for (;;) {
-    for (const TFileChange& Change : Watch.Look()) First[Change.Index] = ScanReadOf(A.Files[Change.Index], Change.Text, Change.Error, Settings);
+    for (const TFileChange& Change : Watch.Look())
+      First[Change.Index] = ScanReadOf(A.Files[Change.Index], Change.Text, Change.Error, Settings);
     if (std::all_of(First.begin(), First.end(), [](const auto& Read) { return Read.has_value(); })) break;
     if (std::chrono::steady_clock::now() - Start >= Patience) break;
     if (!Pause(Interval, Stop)) return 0;
@@ -143,7 +137,8 @@ int RunWatch(const TWatchArguments& A, TTerminalServices&) {
     const std::vector<TFileChange> Changes = Watch.Look();
     if (Changes.empty()) continue;
     Reads.clear();
-    for (const TFileChange& Change : Changes) Reads.push_back(ScanReadOf(A.Files[Change.Index], Change.Text, Change.Error, Settings));
+    for (const TFileChange& Change : Changes)
+      Reads.push_back(ScanReadOf(A.Files[Change.Index], Change.Text, Change.Error, Settings));
     Results = Scanner.Run(Reads, Settings, Stop);
     if (!Results) break;
     for (std::size_t k = 0; k < Changes.size(); ++k) {

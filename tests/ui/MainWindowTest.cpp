@@ -135,7 +135,7 @@ void MainWindowTest::menuHasItsItemsShortcutsAndPictures() {
   const QStringList Expected[] = {
       {"File", "New Ctrl+N *", "Open... Ctrl+O *", "Save... Ctrl+S *", "Backtest... Ctrl+B", "Recent files", "-", "Exit *"},
       {"Options", "Options... Ctrl+P"},
-      {"Window", "Cascade"},
+      {"Window", "Cascade", "Watchlist... Ctrl+Shift+W"},
       {"Help", "Detailed Instructions...", "-", "Copyrights"},
   };
   const QList<QAction*> Menus = FForm->menuBar()->actions();

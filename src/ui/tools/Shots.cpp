@@ -5,7 +5,8 @@
 // calculation in progress with its Cancel button and the focus frame of a picture button,
 // the options dialog, the about box, a help
 // balloon over its calculator window, the result window of a backtest, a window showing the
-// consensus of several trainings and the first page of the user guide. Run at a device pixel
+// consensus of several trainings, the watchlist with a changed signal and the first page of
+// the user guide. Run at a device pixel
 // ratio of 2 (QT_SCALE_FACTOR=2), it renders a calculated window and its chart instead.
 // Teaching is made repeatable.
 // Usage: quorvane-shots [FOLDER] [EXAMPLES-FOLDER] [GUIDE.html]
@@ -23,6 +24,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <string>
 
@@ -40,6 +43,7 @@
 #include "ui/MainWindow.h"
 #include "ui/OptionsDialog.h"
 #include "ui/QtServices.h"
+#include "ui/WatchlistWindow.h"
 #include "ui/guide/UserGuide.h"
 
 #ifndef QUORVANE_EXAMPLES
@@ -338,7 +342,47 @@ int main(int argc, char** argv) {
     qv::SaveTrainingsPerSignal(1, OptionsFile);
   }
 
-  // 9. The first page of the user guide (last: its example window reseeds the generator).
+  // 9. The watchlist following copies of the examples, one of which then turns: its row
+  // marked, the change in the log.
+  {
+    QTemporaryDir Watched;
+    const QDir Into(Watched.path());
+    std::vector<std::string> Files;
+    for (const char* Name : {"EURUSD-M15.csv", "EURUSD-H1-export.csv", "EURUSD-D1.txt", "EURUSD-H4.xml"}) {
+      const QString Copy = Into.absoluteFilePath(QLatin1String(Name));
+      QFile::copy(Examples.absoluteFilePath(QLatin1String(Name)), Copy);
+      Files.push_back(Copy.toStdString());
+    }
+    qv::TWatchlistWindow Window(Into.absoluteFilePath(QStringLiteral("Watchlist")).toStdString(), OptionsFile);
+    Window.Seed = 2014;
+    Window.ShowNotification = nullptr;
+    Window.show();
+    Window.AddFiles(Files);
+    const auto Computed = [&] {
+      return !Window.Busy() && std::all_of(Window.List().Rows().begin(), Window.List().Rows().end(),
+                                           [](const qv::TWatchRow& Row) { return Row.Result.has_value(); });
+    };
+    const auto WaitFor = [&](const auto& Done) {
+      for (int Tick = 0; Tick < 3000 && !Done(); ++Tick) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      return Done();
+    };
+    // A falling market written over the quarter-hour export turns its signals.
+    QFile Falling(QString::fromStdString(Files[0]));
+    if (WaitFor(Computed) && Falling.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      for (int I = 0; I < 30; ++I)
+        Falling.write(QStringLiteral("2024.03.06,%1:00,1,1,1,%2,100\n").arg(I % 24).arg(1.0900 - I * 0.001, 0, 'f', 4).toLatin1());
+      Falling.close();
+      WaitFor([&] { return Window.List().Rows()[0].Changed && !Window.Busy(); });
+    }
+    Window.resize(1180, 330);
+    Settle();
+    Ok = Computed() && Save(WithTitleBar(Window), Folder, QStringLiteral("watchlist.png")) && Ok;
+  }
+
+  // 10. The first page of the user guide (last: its example window reseeds the generator).
   {
     QFile Source(GuideSource);
     if (Source.open(QIODevice::ReadOnly)) {
