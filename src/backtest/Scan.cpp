@@ -4,6 +4,7 @@
 #include <exception>
 #include <thread>
 
+#include "calculator/NeuralNetExtend.h"
 #include "files/Options.h"
 #include "files/PriceExports.h"
 #include "rtl/AppServices.h"
@@ -89,12 +90,21 @@ std::string LastBarTime(std::string_view Text, const std::string& Extension) {
 // The prices of an export's text as the Load command reads them from the file. The readers
 // read files: the text goes through a private copy, so that what is read is what was taken
 // as complete, whatever happens to the file meanwhile.
-TStringList LoadedPrices(const std::string& Text, const std::string& Extension) {
+TStringList LoadedPrices(const std::string& FileName, const std::string& Text, const std::string& Extension) {
   const TTemporaryFile Copy = WriteTextFileExclusive(Text, "quorvane-scan-", Extension);
   TStringList Prices;
-  if (Extension == ".CSV") ReadCsvPrices(Copy.Path(), Prices);
-  else if (Extension == ".XML") ReadXmlPrices(Copy.Path(), Prices);
-  else ReadTxtPrices(Copy.Path(), Prices);
+  try {
+    if (Extension == ".CSV") ReadCsvPrices(Copy.Path(), Prices);
+    else if (Extension == ".XML") ReadXmlPrices(Copy.Path(), Prices);
+    else ReadTxtPrices(Copy.Path(), Prices);
+  } catch (const EStringListError& E) {
+    // The error names the line's file: the user's, not the copy.
+    std::string Message = E.Message();
+    const std::string Copied = ExtractFileName(Copy.Path());
+    if (const std::size_t At = Message.rfind(Copied); At != std::string::npos)
+      Message.replace(At, Copied.size(), ExtractFileName(FileName));
+    throw EStringListError(Message);
+  }
   return Prices;
 }
 
@@ -188,11 +198,11 @@ TScanInput ScanInputOf(const std::string& FileName, const std::string& Text, con
   int Decimals = DefaultDecimals;
   LoadOptions(In.TimeFrame, Signal.StopLoss, Signal.TakeProfit, Decimals,
               Settings.OptionsFile.empty() ? OptionsFileName() : Settings.OptionsFile);
-  if (Decimals < 1 || Decimals > 4) Decimals = DefaultDecimals;
+  if (Decimals < 1 || Decimals > MaxDecimals) Decimals = DefaultDecimals;
   Signal.Decimals = Decimals;
   Signal.PipFactor = static_cast<int>(ShiftFactor(Decimals));
 
-  const TStringList Prices = LoadedPrices(Text, Extension);
+  const TStringList Prices = LoadedPrices(FileName, Text, Extension);
   In.Prices = Prices.Count();
   In.LastTime = LastBarTime(Text, Extension);
   // Load: the ten newest prices go to the short-term fields with the window's decimals (a
@@ -201,7 +211,8 @@ TScanInput ScanInputOf(const std::string& FileName, const std::string& Text, con
   std::array<std::string, ShortTermFields> Fields;
   for (int k = 0; k < ShortTermFields; ++k) {
     const int Line = n - ShortTermFields + k;
-    Fields[static_cast<std::size_t>(k)] = PriceText(StrToFloat(Line >= 0 ? Prices[Line] : std::string()), Decimals);
+    Fields[static_cast<std::size_t>(k)] =
+        PriceText(LoadedPrice(Line >= 0 ? Prices[Line] : std::string(), Line, n, FileName), Decimals);
   }
   In.LastPrice = Trim(Fields.back());
   // Calculate: the short-term series is the fields; the long-term one up to 50 prices of the

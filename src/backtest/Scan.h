@@ -58,8 +58,8 @@ TScanInput NamedInput(const std::string& FileName, const TScanSettings& Settings
 
 /// Reads the complete Text of an export named FileName (its extension chooses the reader)
 /// into a scan input, with the options of the time frame. Raises what Load and Calculate
-/// raise for it: the readers' errors, "Unsupported file format!", "'' is not a valid floating
-/// point value" for fewer than ten prices, the conversion error of a price that is taught.
+/// raise for it: the readers' errors, "Unsupported file format!", the conversion errors of a
+/// price that is no number or missing (fewer than ten prices) saying where it is.
 TScanInput ScanInputOf(const std::string& FileName, const std::string& Text, const TScanSettings& Settings);
 
 /// A series' result as a window shows it.

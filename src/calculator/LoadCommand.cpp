@@ -15,9 +15,14 @@ namespace {
 const char* const SUnsupported = "Unsupported file format!";
 const char* const SInformation = "Information";
 
-// Price Line (from 0) of a loaded list of Count; one that is no number, or missing from a
-// list of fewer than ten, raises the conversion error with where it is.
-double PriceOfList(const std::string& Text, int Line, int Count, const std::string& FileName) {
+void SetChoice(TComboBoxState& Choice, int Index) {
+  // An index outside the list leaves the choice as it is.
+  if (Index >= 0 && Index < static_cast<int>(Choice.Items().size())) Choice.SetItemIndex(Index);
+}
+
+}  // namespace
+
+double LoadedPrice(const std::string& Text, int Line, int Count, const std::string& FileName) {
   try {
     return StrToFloat(Text);
   } catch (const EConvertError& E) {
@@ -27,13 +32,6 @@ double PriceOfList(const std::string& Text, int Line, int Count, const std::stri
                                                       " in " + File + ")"));
   }
 }
-
-void SetChoice(TComboBoxState& Choice, int Index) {
-  // An index outside the list leaves the choice as it is.
-  if (Index >= 0 && Index < static_cast<int>(Choice.Items().size())) Choice.SetItemIndex(Index);
-}
-
-}  // namespace
 
 std::vector<std::string> LoadedPriceList(const TSignalRecord& R) {
   // The prices the long-term chart was drawn from, never its prediction or the padding after
@@ -170,7 +168,7 @@ TCommandOutcome TfrmNeuralNetExtend::LoadPriceFile(const std::optional<std::stri
   for (int k = 1; k <= 10; ++k) {
     const int Line = n - 10 + k - 1;
     const std::string Text = Line >= 0 && Line < n ? Memo5[Line] : std::string();
-    Prices[static_cast<std::size_t>(k - 1)] = PriceOfList(Text, Line, n, FileName);
+    Prices[static_cast<std::size_t>(k - 1)] = LoadedPrice(Text, Line, n, FileName);
   }
   for (int k = 1; k <= 10; ++k) Edit(k).SetText(qv::PriceText(Prices[static_cast<std::size_t>(k - 1)], Decimals));
   for (int i = 1; i <= 10; ++i) Edit(10 + i).SetText(Edit(i).Text());

@@ -244,4 +244,9 @@ TPicture PictureOfKind(int Kind);
 /// from, or, for a file saved before any calculation, its long-term prices when all are there.
 std::vector<std::string> LoadedPriceList(const TSignalRecord& Record);
 
+/// Price Line (from 0) of a list of Count prices loaded from FileName, as Load reads it into
+/// a field; one that is no number, or missing from a list of fewer than ten (Line < 0), raises
+/// the conversion error saying where it is.
+double LoadedPrice(const std::string& Text, int Line, int Count, const std::string& FileName);
+
 }  // namespace qv

@@ -124,9 +124,10 @@ TEST_F(ScanTest, EachFileGivesItsResultOrTheSystemsError) {
       {"ten.csv", Ten, ""},
       {"missing.csv", "", "File not found."},
       {"prices.dat", Ten, "Unsupported file format!"},
-      {"three.csv", "d,t,1,1,1,1.1,0\nd,t,1,1,1,1.2,0\nd,t,1,1,1,1.3,0\n", "'' is not a valid floating point value."},
-      {"bad-price.csv", Ten + "d,t,1,1,1,abc,0\n", "'abc' is not a valid floating point value."},
-      {"short-line.csv", Ten + "d,t,1,1\n", "List index out of bounds (5)"},
+      {"three.csv", "d,t,1,1,1,1.1,0\nd,t,1,1,1,1.2,0\nd,t,1,1,1,1.3,0\n",
+       "'' is not a valid floating point value (three.csv holds 3 prices, fewer than ten)"},
+      {"bad-price.csv", Ten + "d,t,1,1,1,abc,0\n", "'abc' is not a valid floating point value (price 11 of the 11 in bad-price.csv)"},
+      {"short-line.csv", Ten + "d,t,1,1\n", "List index out of bounds (5) on line 11 of short-line.csv."},
       {"binary.csv", Ten + std::string("d,t,1,1,1,1.1\0,0\n", 18), "File is not a text file."},
   };
   std::vector<std::string> Files;
