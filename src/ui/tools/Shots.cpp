@@ -369,12 +369,12 @@ int main(int argc, char** argv) {
       }
       return Done();
     };
-    // A falling market written over the quarter-hour export turns its signals.
-    QFile Falling(QString::fromStdString(Files[0]));
-    if (WaitFor(Computed) && Falling.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // A rising market written over the quarter-hour export (Sell) turns its signals.
+    QFile Rising(QString::fromStdString(Files[0]));
+    if (WaitFor(Computed) && Rising.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
       for (int I = 0; I < 30; ++I)
-        Falling.write(QStringLiteral("2024.03.06,%1:00,1,1,1,%2,100\n").arg(I % 24).arg(1.0900 - I * 0.001, 0, 'f', 4).toLatin1());
-      Falling.close();
+        Rising.write(QStringLiteral("2024.03.06,%1:00,1,1,1,%2,100\n").arg(I % 24).arg(1.0500 + I * 0.001, 0, 'f', 4).toLatin1());
+      Rising.close();
       WaitFor([&] { return Window.List().Rows()[0].Changed && !Window.Busy(); });
     }
     Window.resize(1180, 330);
