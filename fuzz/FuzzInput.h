@@ -75,7 +75,7 @@ public:
   bool ExecuteOpenDialog(TFileDialog& Dialog) override { return Take(OpenFile, Dialog); }
   bool ExecuteSaveDialog(TFileDialog& Dialog) override { return Take(SaveFile, Dialog); }
   void ProcessMessages() override {}
-  void ShellOpen(std::string_view) override {}
+  bool ShellOpen(std::string_view) override { return true; }
 
   TModalResult Answer = TModalResult::No;
   std::optional<std::string> OpenFile;
