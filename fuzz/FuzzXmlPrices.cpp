@@ -4,31 +4,15 @@
 #include <cstdint>
 #include <string>
 
-#include "FuzzInput.h"
+#include "FuzzExport.h"
 #include "files/PriceExports.h"
 #include "rtl/Classes.h"
-#include "rtl/Exceptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   using namespace qv;
-  const std::string Path = fuzz::WriteInput("input.xml", Data, Size);
-  TStringList Prices;
-  bool Read = true;
-  try {
-    ReadXmlPrices(Path, Prices);
-  } catch (const Exception&) {
-    Read = false;  // a broken export is refused with the reader's own error
-  }
-  // The whole history of a backtest holds a bar for every price the Load command reads, with
-  // a high and a low for all of them or for none.
-  try {
-    const TPriceHistory History = ReadPriceHistory(Path);
-    if (!Read || History.Close.size() != static_cast<std::size_t>(Prices.Count()))
-      fuzz::Fail("a history of other bars than the prices");
-    if (History.HasRange() && (History.High.size() != History.Close.size() || History.Low.size() != History.Close.size()))
-      fuzz::Fail("a range for some bars only");
-  } catch (const Exception&) {
-  }
+  const TStringList Prices = fuzz::ReadExport("input.xml", Data, Size, [](const std::string& Path, TStringList& Out) {
+    ReadXmlPrices(Path, Out);
+  });
   // A cell text is trimmed: nothing of code 32 or less at either end.
   for (const std::string& Price : Prices.Items())
     if (!Price.empty() && (static_cast<unsigned char>(Price.front()) <= 32 || static_cast<unsigned char>(Price.back()) <= 32))
