@@ -4,110 +4,40 @@
 // benchmark; and the peak memory of a 100 000-line export read whole, scored at every bar and
 // written as CSV, with a taught stretch of it.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "backtest/Backtest.h"
 #include "backtest/History.h"
 #include "backtest/Report.h"
 #include "rtl/TextFiles.h"
-
-extern char** environ;
 
 using namespace qv;
 
 namespace {
 
 using TClock = std::chrono::steady_clock;
+using bench::PeakMegabytes;
+using bench::ProcessorSeconds;
+using bench::RunProgram;
 
-// The lines of a classic Metatrader export: date,time,open,high,low,close,volume; a fixed
-// walk, so every run tests the same prices.
-std::vector<std::string> ExportLines(int Lines) {
-  std::vector<std::string> Out;
-  Out.reserve(static_cast<std::size_t>(Lines));
-  unsigned State = 20240305u;
-  double Close = 1.08512;
-  char Line[96];
-  for (int i = 0; i < Lines; ++i) {
-    State = State * 1664525u + 1013904223u;
-    const double Open = Close;
-    Close = Open + (static_cast<double>(State >> 8) / 16777216.0 - 0.5) * 0.0016;
-    const double High = (Open > Close ? Open : Close) + static_cast<double>(State & 0xFF) * 0.000004;
-    const double Low = (Open < Close ? Open : Close) - static_cast<double>((State >> 4) & 0xFF) * 0.000004;
-    const int Minutes = i * 15;
-    const int Day = Minutes / 1440;
-    std::snprintf(Line, sizeof Line, "2024.%02d.%02d,%02d:%02d,%.5f,%.5f,%.5f,%.5f,%u", 1 + Day / 28 % 12,
-                  1 + Day % 28, Minutes / 60 % 24, Minutes % 60, Open, High, Low, Close, 150 + (State >> 20) % 900);
-    Out.emplace_back(Line);
-  }
-  return Out;
-}
+// A fifteen-minute walk with wide bars, so trades reach their levels.
+std::vector<std::string> ExportLines(int Lines) { return bench::MetatraderLines(Lines, 0.0016, 0.000004); }
 
 // The first Count lines as an export file.
 std::string WriteExport(const std::vector<std::string>& Lines, std::size_t Count, const std::string& Path) {
-  std::string Text;
-  for (std::size_t i = 0; i < Count; ++i) Text += Lines[i] + "\r\n";
-  WriteTextFileWhole(Path, Text);
+  WriteTextFileWhole(Path, bench::ExportText(Lines, Count));
   return Path;
-}
-
-// A folder of the benchmark's own, removed at the end.
-struct TFolder {
-  std::filesystem::path Path;
-  TFolder() {
-    char Template[] = "/tmp/quorvane-bench-backtest-XXXXXX";
-    Path = mkdtemp(Template);
-  }
-  ~TFolder() { std::filesystem::remove_all(Path); }
-};
-
-// Runs a program to its end with its output thrown away; true when it exited with 0.
-bool RunProgram(std::vector<std::string> Arguments) {
-  std::vector<char*> Argv;
-  for (std::string& A : Arguments) Argv.push_back(A.data());
-  Argv.push_back(nullptr);
-  posix_spawn_file_actions_t Actions;
-  posix_spawn_file_actions_init(&Actions);
-  posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&Actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t Child = 0;
-  const int Error = posix_spawn(&Child, Argv[0], &Actions, nullptr, Argv.data(), environ);
-  posix_spawn_file_actions_destroy(&Actions);
-  if (Error != 0) return false;
-  int Status = 0;
-  waitpid(Child, &Status, 0);
-  return WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
-}
-
-// Processor seconds used so far by this process (Who RUSAGE_SELF) or by its finished children
-// (RUSAGE_CHILDREN), over all their threads: the work done, whatever else the machine runs.
-double ProcessorSeconds(int Who) {
-  rusage Usage{};
-  ::getrusage(Who, &Usage);
-  const auto Seconds = [](const timeval& T) { return static_cast<double>(T.tv_sec) + static_cast<double>(T.tv_usec) / 1e6; };
-  return Seconds(Usage.ru_utime) + Seconds(Usage.ru_stime);
-}
-
-double PeakMegabytes() {
-  rusage Usage{};
-  ::getrusage(RUSAGE_SELF, &Usage);
-  return static_cast<double>(Usage.ru_maxrss) / 1024.0;
 }
 
 // Runs first, while the process is still small: its peak is the peak of this work.
 void BM_BacktestMemory(benchmark::State& State) {
   const int Lines = static_cast<int>(State.range(0));
-  const TFolder Folder;
+  const bench::TScratchFolder Folder("backtest");
   const std::string Export = (Folder.Path / "history.csv").string();
   WriteExport(ExportLines(Lines), static_cast<std::size_t>(Lines), Export);
   std::size_t Rows = 0;
@@ -153,7 +83,7 @@ void BM_BacktestAgainstSignals(benchmark::State& State) {
   constexpr int Sampled = 12;  // bars given to quorvane-cli signals, spread over the range
   constexpr int First = LongTermLength;  // from here every long-term series has 50 prices
   const std::vector<std::string> Lines = ExportLines(First + Bars);
-  const TFolder Folder;
+  const bench::TScratchFolder Folder("backtest");
   const std::string Export = WriteExport(Lines, Lines.size(), (Folder.Path / "history.csv").string());
   // quorvane-cli keeps its options in a file of the benchmark's own.
   setenv("QUORVANE_OPTIONS", (Folder.Path / "SYS").c_str(), 1);

@@ -15,6 +15,7 @@
 #include <map>
 #include <string>
 
+#include "BenchSupport.h"
 #include "data/NeuralNetExtended.h"
 #include "files/SignalFile.h"
 #include "files/PriceExports.h"
@@ -25,26 +26,9 @@ using namespace qv;
 
 namespace {
 
-// The text of a classic export: date,time,open,high,low,close,volume with CR LF line ends.
+// The text of a classic export with CR LF line ends, narrow bars.
 std::string ClassicExport(int Lines) {
-  std::string Text;
-  Text.reserve(static_cast<std::size_t>(Lines) * 54);
-  unsigned State = 20240305u;  // a fixed linear congruential walk: the same file every run
-  double Close = 1.08512;
-  char Line[96];
-  for (int i = 0; i < Lines; ++i) {
-    State = State * 1664525u + 1013904223u;
-    const double Open = Close;
-    Close = Open + (static_cast<double>(State >> 8) / 16777216.0 - 0.5) * 0.0008;
-    const double High = (Open > Close ? Open : Close) + static_cast<double>(State & 0xFF) * 0.000001;
-    const double Low = (Open < Close ? Open : Close) - static_cast<double>((State >> 4) & 0xFF) * 0.000001;
-    const int Minutes = i * 15;
-    const int Day = Minutes / 1440;
-    std::snprintf(Line, sizeof Line, "2024.%02d.%02d,%02d:%02d,%.5f,%.5f,%.5f,%.5f,%u\r\n", 1 + Day / 28 % 12,
-                  1 + Day % 28, Minutes / 60 % 24, Minutes % 60, Open, High, Low, Close, 150 + (State >> 20) % 900);
-    Text += Line;
-  }
-  return Text;
+  return bench::ExportText(bench::MetatraderLines(Lines, 0.0008, 0.000001), static_cast<std::size_t>(Lines));
 }
 
 // One export file per size, removed when the program ends.

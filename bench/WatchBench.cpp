@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,10 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "files/FileWatch.h"
 #include "rtl/TextFiles.h"
-
-extern char** environ;
 
 using namespace qv;
 using namespace std::chrono_literals;
@@ -49,53 +47,13 @@ std::string ExportText(int Count, unsigned Seed, double Step = 0) {
   return Text;
 }
 
-// A folder of the benchmark's own, removed at the end.
-struct TFolder {
-  std::filesystem::path Path;
-  TFolder() {
-    char Template[] = "/tmp/quorvane-bench-watch-XXXXXX";
-    Path = mkdtemp(Template);
-  }
-  ~TFolder() { std::filesystem::remove_all(Path); }
-  std::string operator/(const std::string& Name) const { return (Path / Name).string(); }
-};
-
-// Starts a program with its standard output to Out (-1: thrown away) and its errors thrown away.
-pid_t Start(std::vector<std::string> Arguments, int Out = -1) {
-  std::vector<char*> Argv;
-  for (std::string& A : Arguments) Argv.push_back(A.data());
-  Argv.push_back(nullptr);
-  posix_spawn_file_actions_t Actions;
-  posix_spawn_file_actions_init(&Actions);
-  if (Out >= 0) posix_spawn_file_actions_adddup2(&Actions, Out, STDOUT_FILENO);
-  else posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&Actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  pid_t Child = 0;
-  const int Error = posix_spawn(&Child, Argv[0], &Actions, nullptr, Argv.data(), environ);
-  posix_spawn_file_actions_destroy(&Actions);
-  return Error == 0 ? Child : -1;
-}
-
-// Runs a program to its end; true when it exited with 0.
-bool Run(std::vector<std::string> Arguments) {
-  const pid_t Child = Start(std::move(Arguments));
-  int Status = 0;
-  if (Child < 0 || waitpid(Child, &Status, 0) < 0) return false;
-  return WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
-}
-
 // Processor seconds of the finished children, over all their threads.
-double ChildSeconds() {
-  rusage Usage{};
-  ::getrusage(RUSAGE_CHILDREN, &Usage);
-  const auto Seconds = [](const timeval& T) { return static_cast<double>(T.tv_sec) + static_cast<double>(T.tv_usec) / 1e6; };
-  return Seconds(Usage.ru_utime) + Seconds(Usage.ru_stime);
-}
+double ChildSeconds() { return bench::ProcessorSeconds(RUSAGE_CHILDREN); }
 
 double Seconds(TClock::duration D) { return std::chrono::duration<double>(D).count(); }
 
 void BM_ScanBesideSignals(benchmark::State& State) {
-  const TFolder Folder;
+  const bench::TScratchFolder Folder("watch");
   setenv("QUORVANE_OPTIONS", (Folder / "SYS").c_str(), 1);
   std::vector<std::string> Files;
   for (int i = 0; i < 20; ++i) {
@@ -109,13 +67,13 @@ void BM_ScanBesideSignals(benchmark::State& State) {
     Scan.insert(Scan.end(), Files.begin(), Files.end());
     double Cpu = ChildSeconds();
     auto Begin = TClock::now();
-    if (!Run(Scan)) State.SkipWithError("scan failed");
+    if (!bench::RunProgram(Scan)) State.SkipWithError("scan failed");
     ScanWall = Seconds(TClock::now() - Begin);
     ScanCpu = ChildSeconds() - Cpu;
     Cpu = ChildSeconds();
     Begin = TClock::now();
     for (const std::string& File : Files)
-      if (!Run({QUORVANE_CLI, "signals", "--file", File, "--runs", "1", "--seed", "1"})) State.SkipWithError("signals failed");
+      if (!bench::RunProgram({QUORVANE_CLI, "signals", "--file", File, "--runs", "1", "--seed", "1"})) State.SkipWithError("signals failed");
     SignalsWall = Seconds(TClock::now() - Begin);
     SignalsCpu = ChildSeconds() - Cpu;
   }
@@ -153,14 +111,14 @@ struct TLineReader {
 // A watched file rewritten whole (renamed over) from a rising into a falling market and back:
 // the time from the rename to the line of `quorvane-cli watch` saying so.
 void BM_WatchLatency(benchmark::State& State) {
-  const TFolder Folder;
+  const bench::TScratchFolder Folder("watch");
   setenv("QUORVANE_OPTIONS", (Folder / "SYS").c_str(), 1);
   const std::string File = Folder / "EURUSD-M15.csv";
   const std::string Rising = ExportText(50, 1, 0.001), Falling = ExportText(50, 1, -0.001);
   WriteTextFileWhole(File, Rising);
   int Pipe[2];
   if (::pipe2(Pipe, O_NONBLOCK) != 0) return State.SkipWithError("no pipe");
-  const pid_t Watch = Start({QUORVANE_CLI, "watch", File, "--seed", "1"}, Pipe[1]);
+  const pid_t Watch = bench::StartProgram({QUORVANE_CLI, "watch", File, "--seed", "1"}, Pipe[1]);
   ::close(Pipe[1]);
   TLineReader Lines{Pipe[0], {}};
   if (!Lines.Next(TClock::now() + 30s)) State.SkipWithError("no start line");
@@ -196,7 +154,7 @@ BENCHMARK(BM_WatchLatency)->Iterations(10)->UseManualTime()->Unit(benchmark::kMi
 // the last write the file watch (looking every 100 ms, as `watch` does) takes the final
 // content, and how many contents it took that were never written whole (must be 0).
 void BM_ThousandRewrites(benchmark::State& State) {
-  const TFolder Folder;
+  const bench::TScratchFolder Folder("watch");
   const std::string File = Folder / "EURUSD-M15.csv";
   std::vector<std::string> Versions;
   for (int v = 0; v < 1000; ++v) Versions.push_back(ExportText(30 + v % 5, static_cast<unsigned>(v)));

@@ -1,0 +1,114 @@
+// What several benchmarks share: a synthetic Metatrader export, a scratch folder, running
+// quorvane-cli as a user would, and the processor time spent.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace qv::bench {
+
+/// The lines (without line ends) of a classic Metatrader export of fifteen-minute bars,
+/// date,time,open,high,low,close,volume: a fixed linear congruential walk, so every run tests
+/// the same prices. Each close moves by up to Move / 2 either way; the high and low reach up
+/// to 255 Wick beyond the bar's body.
+inline std::vector<std::string> MetatraderLines(int Lines, double Move, double Wick) {
+  std::vector<std::string> Out;
+  Out.reserve(static_cast<std::size_t>(Lines));
+  unsigned State = 20240305u;
+  double Close = 1.08512;
+  char Line[96];
+  for (int i = 0; i < Lines; ++i) {
+    State = State * 1664525u + 1013904223u;
+    const double Open = Close;
+    Close = Open + (static_cast<double>(State >> 8) / 16777216.0 - 0.5) * Move;
+    const double High = (Open > Close ? Open : Close) + static_cast<double>(State & 0xFF) * Wick;
+    const double Low = (Open < Close ? Open : Close) - static_cast<double>((State >> 4) & 0xFF) * Wick;
+    const int Minutes = i * 15;
+    const int Day = Minutes / 1440;
+    std::snprintf(Line, sizeof Line, "2024.%02d.%02d,%02d:%02d,%.5f,%.5f,%.5f,%.5f,%u", 1 + Day / 28 % 12,
+                  1 + Day % 28, Minutes / 60 % 24, Minutes % 60, Open, High, Low, Close, 150 + (State >> 20) % 900);
+    Out.emplace_back(Line);
+  }
+  return Out;
+}
+
+/// The first Count lines as the text of an export file, CR LF line ends.
+inline std::string ExportText(const std::vector<std::string>& Lines, std::size_t Count) {
+  std::string Text;
+  Text.reserve(Count * 56);
+  for (std::size_t i = 0; i < Count; ++i) Text.append(Lines[i]).append("\r\n");
+  return Text;
+}
+
+/// A folder of the benchmark's own under /tmp, removed with everything in it at the end.
+struct TScratchFolder {
+  std::filesystem::path Path;
+  explicit TScratchFolder(const std::string& Name) {
+    std::string Template = "/tmp/quorvane-bench-" + Name + "-XXXXXX";
+    if (::mkdtemp(Template.data()) == nullptr) throw std::filesystem::filesystem_error("mkdtemp", std::error_code(errno, std::generic_category()));
+    Path = Template;
+  }
+  TScratchFolder(const TScratchFolder&) = delete;
+  TScratchFolder& operator=(const TScratchFolder&) = delete;
+  ~TScratchFolder() {
+    std::error_code Ignored;
+    std::filesystem::remove_all(Path, Ignored);
+  }
+  std::string operator/(const std::string& Name) const { return (Path / Name).string(); }
+};
+
+/// Starts a program with its standard output to Out (-1: thrown away) and its errors thrown
+/// away; the child's process id, or -1.
+inline pid_t StartProgram(std::vector<std::string> Arguments, int Out = -1) {
+  std::vector<char*> Argv;
+  for (std::string& A : Arguments) Argv.push_back(A.data());
+  Argv.push_back(nullptr);
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  if (Out >= 0) posix_spawn_file_actions_adddup2(&Actions, Out, STDOUT_FILENO);
+  else posix_spawn_file_actions_addopen(&Actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&Actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t Child = 0;
+  const int Error = posix_spawn(&Child, Argv[0], &Actions, nullptr, Argv.data(), environ);
+  posix_spawn_file_actions_destroy(&Actions);
+  return Error == 0 ? Child : -1;
+}
+
+/// Runs a program to its end with its output thrown away; true when it exited with 0.
+inline bool RunProgram(std::vector<std::string> Arguments) {
+  const pid_t Child = StartProgram(std::move(Arguments));
+  int Status = 0;
+  if (Child < 0 || waitpid(Child, &Status, 0) < 0) return false;
+  return WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+}
+
+/// Processor seconds used so far by this process (Who RUSAGE_SELF) or by its finished
+/// children (RUSAGE_CHILDREN), over all their threads: the work done, whatever else the
+/// machine runs.
+inline double ProcessorSeconds(int Who) {
+  rusage Usage{};
+  ::getrusage(Who, &Usage);
+  const auto Seconds = [](const timeval& T) { return static_cast<double>(T.tv_sec) + static_cast<double>(T.tv_usec) / 1e6; };
+  return Seconds(Usage.ru_utime) + Seconds(Usage.ru_stime);
+}
+
+/// The most memory this process has held resident, in megabytes.
+inline double PeakMegabytes() {
+  rusage Usage{};
+  ::getrusage(RUSAGE_SELF, &Usage);
+  return static_cast<double>(Usage.ru_maxrss) / 1024.0;
+}
+
+}  // namespace qv::bench
