@@ -4,6 +4,7 @@
 // of the teaching rule in one fixed order with separate multiplies and adds (the build
 // forbids their contraction into fused multiply-adds). So a lane of the batch teacher
 // computes the bits a network computes alone, given the same exponential.
+// Loops are unrolled whole where their count is fixed (the compiled shapes).
 #pragma once
 
 #include <cstddef>
@@ -28,6 +29,7 @@ QV_INLINE R TransferDerivative(const R& Alpha, const R& Y) {
 template <class R>
 QV_INLINE R WeightedSum(const R* Weights, const R* Inputs, std::size_t Count) {
   R Sum{};
+  #pragma GCC unroll 16
   for (std::size_t i = 0; i < Count; ++i) Sum = Weights[i] * Inputs[i] + Sum;
   return Sum;
 }
@@ -42,6 +44,7 @@ QV_INLINE R NetInput(const R* Weights, const R* Inputs, std::size_t Count) {
 template <class R, class TDifference>
 QV_INLINE R PatternError(std::size_t Count, TDifference&& Difference) {
   R Sum{};
+  #pragma GCC unroll 16
   for (std::size_t i = 0; i < Count; ++i) {
     const R D = Difference(i);
     Sum = Sum + D * D;
@@ -60,6 +63,7 @@ QV_INLINE R OutputDelta(const R& Alpha, const R& Y, const R& Target) {
 template <class R, class TWeight, class TDelta>
 QV_INLINE R HiddenDelta(const R& Alpha, const R& Y, std::size_t Count, TWeight&& Weight, TDelta&& Delta) {
   R Sum{};
+  #pragma GCC unroll 16
   for (std::size_t j = 0; j < Count; ++j) Sum = Weight(j) * Delta(j) + Sum;
   return TransferDerivative(Alpha, Y) * Sum;
 }
@@ -80,6 +84,7 @@ template <class R>
 QV_INLINE void AdjustRow(R* Weights, R* LastChanges, const R* Inputs, std::size_t Count, const R& Eta,
                          const R& Mu, const R& Delta) {
   const R Step = -Eta * Delta;
+  #pragma GCC unroll 16
   for (std::size_t i = 0; i < Count; ++i) AdjustWeight(Weights[i], LastChanges[i], Inputs[i] * Step, Mu);
   AdjustWeight(Weights[Count], LastChanges[Count], Step, Mu);
 }

@@ -100,9 +100,9 @@ QV_INLINE void TeachLanes(const TBatchGroup& G, const TBatchControl& C) {
     for (int p = 0; p < Patterns; ++p) {
       const R* Step = &Steps[static_cast<std::size_t>(p) * Columns];
       const R E = B->Present(Step, Step + TBlock::Inputs, Alpha, Eta, Mu, Exp);
-      Identified = Identified + Select(E.V < Threshold.V, R::Splat(1), R::Splat(0));
+      Identified = Identified + Select(E < Threshold, R::Splat(1), R::Splat(0));
       ErrorSum = ErrorSum + E;
-      MaxError = p == 0 ? E : Select(E.V > MaxError.V, E, MaxError);
+      MaxError = p == 0 ? E : Select(E > MaxError, E, MaxError);
     }
     MidError = ErrorSum / static_cast<double>(Patterns);
 

@@ -130,14 +130,7 @@ QV_INLINE R LaneExp(const R& X) {
     constexpr int N = R::Count;
     // Arguments that need care (large, NaN) take the scalar steps lane by lane; the two
     // agree to the bit wherever the result is normal.
-    // Lanes are gathered through memory: inserting them one by one into a register
-    // would chain every lane's move behind the previous one.
-    const I Outside = ~((X.V <= ExpFastLimit) & (X.V >= -ExpFastLimit));
-    alignas(64) std::int64_t Lanes[N];
-    __builtin_memcpy(Lanes, &Outside, sizeof Lanes);
-    std::int64_t Any = 0;
-    for (int l = 0; l < N; ++l) Any |= Lanes[l];
-    if (Any != 0) [[unlikely]] {
+    if (AnyLane(~((X <= R::Splat(ExpFastLimit)) & (X >= R::Splat(-ExpFastLimit))))) [[unlikely]] {
       alignas(64) double Values[N];
       __builtin_memcpy(Values, &X.V, sizeof Values);
       for (int l = 0; l < N; ++l) Values[l] = ScalarLaneExp(Values[l]);
@@ -150,6 +143,9 @@ QV_INLINE R LaneExp(const R& X) {
     Kd = Kd - ExpShift;
     const R Reduced = (X - Kd * ExpLn2HiN) - Kd * ExpLn2LoN;
     const R P = ExpTaylor(Reduced);
+    // Lanes are gathered through memory: inserting them one by one into a register
+    // would chain every lane's move behind the previous one.
+    alignas(64) std::int64_t Lanes[N];
     __builtin_memcpy(Lanes, &K, sizeof Lanes);
     alignas(64) double His[N], Los[N];
     for (int l = 0; l < N; ++l) {

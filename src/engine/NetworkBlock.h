@@ -1,8 +1,9 @@
 // The weights, last changes, outputs and deltas of one network of fixed layer sizes in one
 // flat block, and a pattern presentation over it (forward pass, error, deltas, update)
 // through the teaching rule. R is a double for one network or TLanes for one network per
-// lane. Every loop has a fixed length, so the compiler turns a presentation into one
-// straight run of code the processor can overlap.
+// lane. Every loop has a fixed length and is unrolled whole, so the compiler turns a
+// presentation into one straight run of code the processor can overlap, and a group of lanes
+// stays in registers instead of passing through memory from one iteration to the next.
 #pragma once
 
 #include <array>
@@ -46,12 +47,14 @@ struct TNetworkBlock {
   /// the deltas and updates every weight. Returns the pattern error.
   template <class TExp>
   QV_INLINE R Present(const R* In, const R* Targets, const R& Alpha, const R& Eta, const R& Mu, TExp&& Exp) {
+    #pragma GCC unroll 16
     for (int i = 0; i < Inputs; ++i) Y[i] = In[i];
     ForwardAll(Alpha, Exp, std::make_index_sequence<LayerCount - 1>{});
     constexpr int Out = NeuronAt(LayerCount - 1);
     const R Error = rule::PatternError<R>(Outputs, [&](std::size_t i) __attribute__((always_inline)) {
       return Y[Out + static_cast<int>(i)] - Targets[i];
     });
+    #pragma GCC unroll 16
     for (int i = 0; i < Outputs; ++i) D[Out + i] = rule::OutputDelta(Alpha, Y[Out + i], Targets[i]);
     BackwardAll(Alpha, std::make_index_sequence<LayerCount - 2>{});
     AdjustAll(Eta, Mu, std::make_index_sequence<LayerCount - 1>{});
@@ -62,6 +65,7 @@ private:
   template <int a, class TExp>
   QV_INLINE void Forward(const R& Alpha, TExp& Exp) {
     constexpr int n = Size[a - 1], m = Size[a];
+    #pragma GCC unroll 16
     for (int k = 0; k < m; ++k)
       Y[NeuronAt(a) + k] = rule::Transfer(Alpha, rule::NetInput(W + WeightsAt(a) + k * (n + 1), Y + NeuronAt(a - 1), n), Exp);
   }
@@ -69,6 +73,7 @@ private:
   template <int a>
   QV_INLINE void Backward(const R& Alpha) {
     constexpr int n = Size[a], m = Size[a + 1];
+    #pragma GCC unroll 16
     for (int i = 0; i < n; ++i)
       D[NeuronAt(a) + i] = rule::HiddenDelta(
           Alpha, Y[NeuronAt(a) + i], m,
@@ -79,6 +84,7 @@ private:
   template <int a>
   QV_INLINE void Adjust(const R& Eta, const R& Mu) {
     constexpr int n = Size[a - 1], m = Size[a];
+    #pragma GCC unroll 16
     for (int k = 0; k < m; ++k)
       rule::AdjustRow(W + WeightsAt(a) + k * (n + 1), P + WeightsAt(a) + k * (n + 1), Y + NeuronAt(a - 1), n, Eta, Mu,
                       D[NeuronAt(a) + k]);

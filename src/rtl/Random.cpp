@@ -7,15 +7,13 @@ namespace qv {
 
 namespace {
 
-// xoshiro256** (Blackman and Vigna), seeded through splitmix64.
+// The seed goes through splitmix64.
 std::uint64_t SplitMix(std::uint64_t& X) {
   std::uint64_t Z = (X += 0x9E3779B97F4A7C15ull);
   Z = (Z ^ (Z >> 30)) * 0xBF58476D1CE4E5B9ull;
   Z = (Z ^ (Z >> 27)) * 0x94D049BB133111EBull;
   return Z ^ (Z >> 31);
 }
-
-std::uint64_t Rotl(std::uint64_t X, int K) { return (X << K) | (X >> (64 - K)); }
 
 constexpr std::uint64_t ReseedStep = 0xD1B54A32D192ED03ull;
 
@@ -24,34 +22,7 @@ std::atomic<std::uint64_t> ClockReseeds{0};
 
 }  // namespace
 
-std::uint64_t TRandomStream::Next() {
-  std::uint64_t* S = FState;
-  const std::uint64_t Result = Rotl(S[1] * 5, 7) * 9;
-  const std::uint64_t T = S[1] << 17;
-  S[2] ^= S[0];
-  S[3] ^= S[1];
-  S[1] ^= S[2];
-  S[0] ^= S[3];
-  S[2] ^= T;
-  S[3] = Rotl(S[3], 45);
-  return Result;
-}
-
 double TRandomStream::Random() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
-
-int TRandomStream::RandomInt(int N) {
-  if (N < 1) return 0;
-  // Lemire's multiply-and-reject: unbiased over [0, N).
-  const std::uint64_t Range = static_cast<std::uint64_t>(N);
-  std::uint64_t M = (Next() >> 32) * Range;
-  if ((M & 0xFFFFFFFFull) < Range) {
-    // Only a low part below Range can fall under the rejection threshold, so the division
-    // is done for those draws alone.
-    const std::uint64_t Threshold = (0x100000000ull - Range) % Range;
-    while ((M & 0xFFFFFFFFull) < Threshold) M = (Next() >> 32) * Range;
-  }
-  return static_cast<int>(M >> 32);
-}
 
 void TRandomStream::Randomize() {
   ++FReseedCount;

@@ -13,8 +13,20 @@ class TRandomStream {
 public:
   /// A uniform double in [0, 1).
   double Random();
-  /// A uniform integer in [0, N); 0 when N is below 1.
-  int RandomInt(int N);
+  /// A uniform integer in [0, N); 0 when N is below 1. Inline: shuffles draw it in loops.
+  int RandomInt(int N) {
+    if (N < 1) return 0;
+    // Lemire's multiply-and-reject: unbiased over [0, N).
+    const std::uint64_t Range = static_cast<std::uint64_t>(N);
+    std::uint64_t M = (Next() >> 32) * Range;
+    if ((M & 0xFFFFFFFFull) < Range) [[unlikely]] {
+      // Only a low part below Range can fall under the rejection threshold, so the division
+      // is done for those draws alone.
+      const std::uint64_t Threshold = (0x100000000ull - Range) % Range;
+      while ((M & 0xFFFFFFFFull) < Threshold) M = (Next() >> 32) * Range;
+    }
+    return static_cast<int>(M >> 32);
+  }
   /// Reseeds from a fine clock mixed with a counter, or, in repeatable mode, from the fixed
   /// seed and the number of reseeds since it was set.
   void Randomize();
@@ -27,7 +39,21 @@ public:
   bool operator==(const TRandomStream&) const = default;
 
 private:
-  std::uint64_t Next();
+  static std::uint64_t Rotl(std::uint64_t X, int K) { return (X << K) | (X >> (64 - K)); }
+
+  // xoshiro256** (Blackman and Vigna).
+  std::uint64_t Next() {
+    std::uint64_t* S = FState;
+    const std::uint64_t Result = Rotl(S[1] * 5, 7) * 9;
+    const std::uint64_t T = S[1] << 17;
+    S[2] ^= S[0];
+    S[3] ^= S[1];
+    S[1] ^= S[2];
+    S[0] ^= S[3];
+    S[2] ^= T;
+    S[3] = Rotl(S[3], 45);
+    return Result;
+  }
 
   std::uint64_t FState[4] = {0x9E3779B97F4A7C15ull, 0xBF58476D1CE4E5B9ull, 0x94D049BB133111EBull, 1};
   std::uint64_t FReseedCount = 0;

@@ -244,11 +244,15 @@ TEST(LaneExp, StaysWithinAUnitInTheLastPlaceOfTheCLibraryAndGivesTheSameBitsInEv
   EXPECT_LT(Differ, static_cast<int>(X.size()) / 100);  // nearly always the same bits
   EXPECT_TRUE(std::isnan(LaneExp(std::nan(""))));
 
-  // Lanes take the same steps: a vector of arguments, some far out, gives each lane's bits.
-  for (std::size_t At = 0; At + 4 <= X.size(); At += 3) {
-    TLanes<4> V;
-    for (int l = 0; l < 4; ++l) V.Set(l, X[At + static_cast<std::size_t>(l)]);
-    const TLanes<4> E = LaneExp(V);
-    for (int l = 0; l < 4; ++l) ASSERT_EQ(std::bit_cast<std::uint64_t>(E[l]), std::bit_cast<std::uint64_t>(LaneExp(V[l])));
-  }
+  // Lanes take the same steps: a vector of arguments, some far out, gives each lane's bits,
+  // whatever the width.
+  const auto EveryLane = [&]<int N>(TLanes<N> V) {
+    for (std::size_t At = 0; At + N <= X.size(); At += 3) {
+      for (int l = 0; l < N; ++l) V.Set(l, X[At + static_cast<std::size_t>(l)]);
+      const TLanes<N> E = LaneExp(V);
+      for (int l = 0; l < N; ++l) ASSERT_EQ(std::bit_cast<std::uint64_t>(E[l]), std::bit_cast<std::uint64_t>(LaneExp(V[l]))) << N << " lanes";
+    }
+  };
+  EveryLane(TLanes<4>{});
+  EveryLane(TLanes<16>{});
 }
