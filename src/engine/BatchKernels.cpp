@@ -155,7 +155,9 @@ QV_INLINE void TeachLanes(const TBatchGroup& G, const TBatchControl& C) {
 #endif
 
 void TeachSse2(const TBatchGroup& G, const TBatchControl& C) { TeachLanes<4>(G, C); }
-QV_TARGET("avx2") void TeachAvx2(const TBatchGroup& G, const TBatchControl& C) { TeachLanes<8>(G, C); }
+// Four lanes on AVX2, one register each: with eight, a presentation's values outgrow the
+// unit's sixteen registers and pass through memory, which made it slower than SSE2.
+QV_TARGET("avx2") void TeachAvx2(const TBatchGroup& G, const TBatchControl& C) { TeachLanes<4>(G, C); }
 QV_TARGET("avx512f") void TeachAvx512(const TBatchGroup& G, const TBatchControl& C) { TeachLanes<16>(G, C); }
 
 }  // namespace
@@ -194,7 +196,7 @@ const char* VectorWidthName(TVectorWidth Width) {
 int LanesOf(TVectorWidth Width) {
   switch (Width) {
     case TVectorWidth::Sse2: return 4;
-    case TVectorWidth::Avx2: return 8;
+    case TVectorWidth::Avx2: return 4;
     case TVectorWidth::Avx512: return 16;
     default: return LanesOf(SupportedVectorWidths().back());
   }
