@@ -142,6 +142,20 @@ TBacktestResult ScoreBacktest(const THistory& History, const TBacktestSettings& 
   return R;
 }
 
+TBacktestResult RescoreBacktest(const THistory& History, const TBacktestResult& Result, double Spread, int Horizon) {
+  TBacktestSettings Settings = Result.Settings;
+  Settings.Spread = Spread >= 0 ? Spread : 0;
+  Settings.Horizon = Horizon >= 1 ? Horizon : 1;
+  std::vector<TBarSignal> Short, Long;
+  Short.reserve(Result.Bars.size());
+  Long.reserve(Result.Bars.size());
+  for (const TBacktestBar& B : Result.Bars) {
+    Short.push_back(B.Short);
+    Long.push_back(B.Long);
+  }
+  return ScoreBacktest(History, Settings, Short, Long);
+}
+
 std::optional<TBacktestResult> TBacktest::Run(const THistory& History, const TBacktestSettings& Settings,
                                               std::stop_token Stop) {
   TBacktestSettings S = ResolveRange(Settings, static_cast<int>(History.Bars.size()));

@@ -88,6 +88,11 @@ TBacktestSettings ResolveRange(const TBacktestSettings& Settings, int Bars);
 TBacktestResult ScoreBacktest(const THistory& History, const TBacktestSettings& Settings,
                               const std::vector<TBarSignal>& Short, const std::vector<TBarSignal>& Long);
 
+/// Scores the signals of Result again on the same history with another spread (pips, 0 or
+/// more) and horizon (bars, 1 or more); no teaching. The bars, seed and everything else of the
+/// run stay as they were.
+TBacktestResult RescoreBacktest(const THistory& History, const TBacktestResult& Result, double Spread, int Horizon);
+
 /// Runs backtests. Progress may be read from any thread while Run runs.
 class TBacktest {
 public:

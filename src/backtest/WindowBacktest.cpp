@@ -13,7 +13,7 @@ TBacktestRequest BacktestRequestOf(const TfrmNeuralNetExtend& Form) {
   R.Settings.Runs = Form.TrainingsPerSignal;
   R.History = HistoryOfPrices(Form.Memo5.Items(), Form.LoadedHigh, Form.LoadedLow);
   R.Settings = ResolveRange(R.Settings, static_cast<int>(R.History.Bars.size()));
-  R.Title = Form.Caption();
+  R.Title = Form.WindowTitle();
   return R;
 }
 

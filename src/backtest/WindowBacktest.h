@@ -13,7 +13,7 @@ class TfrmNeuralNetExtend;
 struct TBacktestRequest {
   THistory History;
   TBacktestSettings Settings;
-  std::string Title;  // the window's caption, naming the file the history came from
+  std::string Title;  // the window's title: instrument, time frame and the file the history came from
 };
 
 /// The backtest of a window's loaded price list (with the high and low of its export where it

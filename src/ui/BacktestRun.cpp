@@ -78,7 +78,7 @@ void TBacktestRun::Poll() {
   TBacktestWindow* Window = nullptr;
   // A cancelled run may still have finished its last bar: nothing of it is shown.
   if (FResult && !FStop.stop_requested()) {
-    Window = new TBacktestWindow(std::move(*FResult), FRequest.Title, FResultParent);
+    Window = new TBacktestWindow(std::move(*FResult), std::move(FRequest.History), FRequest.Title, FResultParent);
     Window->show();
   }
   FResult.reset();

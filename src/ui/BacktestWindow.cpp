@@ -1,12 +1,16 @@
 #include "ui/BacktestWindow.h"
 
+#include <QDoubleSpinBox>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <limits>
 
 #include "backtest/Report.h"
 #include "ui/Commands.h"
@@ -68,8 +72,8 @@ QWidget* SummaryBox(const TSeriesReport& Series, const char* Title, const char* 
 
 }  // namespace
 
-TBacktestWindow::TBacktestWindow(TBacktestResult Result, const std::string& Title, QWidget* Parent)
-    : QWidget(Parent, Qt::Window), FResult(std::move(Result)) {
+TBacktestWindow::TBacktestWindow(TBacktestResult Result, THistory History, const std::string& Title, QWidget* Parent)
+    : QWidget(Parent, Qt::Window), FResult(std::move(Result)), FHistory(std::move(History)) {
   setObjectName(QStringLiteral("BacktestWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Backtest - %1").arg(Text(Title)));
@@ -77,40 +81,82 @@ TBacktestWindow::TBacktestWindow(TBacktestResult Result, const std::string& Titl
   FSaveDialog.DefaultExt = "*.CSV";
   FSaveDialog.OverwritePrompt = true;
 
-  auto* Layout = new QVBoxLayout(this);
+  FLayout = new QVBoxLayout(this);
+  auto* Buttons = new QHBoxLayout;
+  auto* Export = new QPushButton(QStringLiteral("Export CSV..."), this);
+  Export->setObjectName(QStringLiteral("ExportCsv"));
+  // Another spread or horizon scores the same signals again at once: no teaching.
+  auto* SpreadLabel = new QLabel(QStringLiteral("Spread (pips):"), this);
+  FSpread = new QDoubleSpinBox(this);
+  FSpread->setObjectName(QStringLiteral("Spread"));
+  FSpread->setDecimals(1);
+  FSpread->setRange(0, 100000);
+  FSpread->setValue(FResult.Settings.Spread);
+  SpreadLabel->setBuddy(FSpread);
+  auto* HorizonLabel = new QLabel(QStringLiteral("Horizon (bars):"), this);
+  FHorizon = new QSpinBox(this);
+  FHorizon->setObjectName(QStringLiteral("Horizon"));
+  FHorizon->setRange(1, std::numeric_limits<int>::max());
+  FHorizon->setValue(FResult.Settings.Horizon);
+  HorizonLabel->setBuddy(FHorizon);
+  auto* Again = new QPushButton(QStringLiteral("Score again"), this);
+  Again->setObjectName(QStringLiteral("ScoreAgain"));
+  auto* Close = new QPushButton(QStringLiteral("Close"), this);
+  Close->setObjectName(QStringLiteral("Close"));
+  Buttons->addWidget(Export);
+  Buttons->addStretch(1);
+  Buttons->addWidget(SpreadLabel);
+  Buttons->addWidget(FSpread);
+  Buttons->addWidget(HorizonLabel);
+  Buttons->addWidget(FHorizon);
+  Buttons->addWidget(Again);
+  Buttons->addStretch(1);
+  Buttons->addWidget(Close);
+  FLayout->addLayout(Buttons);
+  connect(Export, &QPushButton::clicked, this, [this] { RunCommand([this] { ExportCsv(); }); });
+  connect(Again, &QPushButton::clicked, this, [this] { RunCommand([this] { ScoreAgain(); }); });
+  connect(Close, &QPushButton::clicked, this, &QWidget::close);
+  ShowResult();
+  resize(980, 720);
+}
+
+void TBacktestWindow::ShowResult() {
+  auto* Body = new QWidget(this);
+  auto* Layout = new QVBoxLayout(Body);
+  Layout->setContentsMargins(0, 0, 0, 0);
   std::string Description;
   for (const std::string& Line : BacktestDescription(FResult)) Description += (Description.empty() ? "" : "\n") + Line;
-  auto* About = new QLabel(Text(Description), this);
+  auto* About = new QLabel(Text(Description), Body);
   About->setObjectName(QStringLiteral("Description"));
   About->setTextFormat(Qt::PlainText);
   Layout->addWidget(About);
 
   auto* Tables = new QHBoxLayout;
-  Tables->addWidget(SummaryBox(FResult.Short, "Short term", "ShortTermSummary", this));
-  Tables->addWidget(SummaryBox(FResult.Long, "Long term", "LongTermSummary", this));
+  Tables->addWidget(SummaryBox(FResult.Short, "Short term", "ShortTermSummary", Body));
+  Tables->addWidget(SummaryBox(FResult.Long, "Long term", "LongTermSummary", Body));
   Layout->addLayout(Tables);
 
   auto* Charts = new QHBoxLayout;
-  auto* ShortChart = new TEquityChartBox(FResult.Short, "Short term: pips of the trades closed up to each bar", this);
-  auto* LongChart = new TEquityChartBox(FResult.Long, "Long term: pips of the trades closed up to each bar", this);
+  auto* ShortChart = new TEquityChartBox(FResult.Short, "Short term: pips of the trades closed up to each bar", Body);
+  auto* LongChart = new TEquityChartBox(FResult.Long, "Long term: pips of the trades closed up to each bar", Body);
   ShortChart->setObjectName(QStringLiteral("ShortTermEquity"));
   LongChart->setObjectName(QStringLiteral("LongTermEquity"));
   Charts->addWidget(ShortChart);
   Charts->addWidget(LongChart);
   Layout->addLayout(Charts, 1);
 
-  auto* Buttons = new QHBoxLayout;
-  auto* Export = new QPushButton(QStringLiteral("Export CSV..."), this);
-  Export->setObjectName(QStringLiteral("ExportCsv"));
-  auto* Close = new QPushButton(QStringLiteral("Close"), this);
-  Close->setObjectName(QStringLiteral("Close"));
-  Buttons->addWidget(Export);
-  Buttons->addStretch(1);
-  Buttons->addWidget(Close);
-  Layout->addLayout(Buttons);
-  connect(Export, &QPushButton::clicked, this, [this] { RunCommand([this] { ExportCsv(); }); });
-  connect(Close, &QPushButton::clicked, this, &QWidget::close);
-  resize(980, 720);
+  if (FBody) {
+    FLayout->replaceWidget(FBody, Body);
+    delete FBody;
+  } else {
+    FLayout->insertWidget(0, Body, 1);
+  }
+  FBody = Body;
+}
+
+void TBacktestWindow::ScoreAgain() {
+  FResult = RescoreBacktest(FHistory, FResult, FSpread->value(), FHorizon->value());
+  ShowResult();
 }
 
 void TBacktestWindow::ExportCsv() {

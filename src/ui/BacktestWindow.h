@@ -1,5 +1,6 @@
 // The result window of a backtest: how it was run, the summary table of both series beside
-// their baselines, the equity curves, and a command that exports one CSV row per bar.
+// their baselines, the equity curves, a command that exports one CSV row per bar, and the
+// spread and horizon to score the same signals again with.
 #pragma once
 
 #include <QWidget>
@@ -9,23 +10,38 @@
 #include "backtest/Backtest.h"
 #include "rtl/AppServices.h"
 
+class QDoubleSpinBox;
+class QSpinBox;
+class QVBoxLayout;
+
 namespace qv {
 
-/// Shows one finished backtest; it owns the result.
+/// Shows one finished backtest of History; it owns both.
 class TBacktestWindow : public QWidget {
   Q_OBJECT
 
 public:
-  /// Title names what was tested (the calculator window's caption).
-  TBacktestWindow(TBacktestResult Result, const std::string& Title, QWidget* Parent = nullptr);
+  /// Title names what was tested (the calculator window's title).
+  TBacktestWindow(TBacktestResult Result, THistory History, const std::string& Title, QWidget* Parent = nullptr);
 
   const TBacktestResult& Result() const { return FResult; }
   /// Asks for a file and writes the per-bar CSV to it; an error is shown in the error box.
   void ExportCsv();
+  /// Scores the same signals again with the spread and horizon of the window's fields, and
+  /// shows the new figures (the CSV export then writes them).
+  void ScoreAgain();
 
 private:
+  // The description, the tables and the charts of FResult, made anew after scoring again.
+  void ShowResult();
+
   TBacktestResult FResult;
+  THistory FHistory;
   TFileDialog FSaveDialog;  // remembers the last file between exports
+  QVBoxLayout* FLayout = nullptr;
+  QWidget* FBody = nullptr;
+  QDoubleSpinBox* FSpread = nullptr;
+  QSpinBox* FHorizon = nullptr;
 };
 
 }  // namespace qv

@@ -185,7 +185,7 @@ TEST_F(WindowBacktestTest, TakesTheLoadedPricesTheirRangesAndTheFieldsWithoutCha
   EXPECT_EQ(R.Settings.Runs, 3);
   EXPECT_EQ(R.Settings.From, 10);
   EXPECT_EQ(R.Settings.To, 59);
-  EXPECT_EQ(R.Title, "Calculate - EURUSD-M15.csv");
+  EXPECT_EQ(R.Title, "EUR/USD 15 Min - EURUSD-M15.csv");  // the window's title
   EXPECT_TRUE(Entries().empty()) << "nothing is stored";
 
   // Typed prices (no export): the closes alone; a bad price names its place.

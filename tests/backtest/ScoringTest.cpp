@@ -233,6 +233,36 @@ TEST(ScoreBacktestTest, TradesStillOpenAtTheHorizonCloseAtItsClose) {
   EXPECT_EQ(R.Bars.back().ShortTrade.ExitBar, 19);
 }
 
+TEST(ScoreBacktestTest, ScoringAgainWithAnotherSpreadAndHorizonKeepsTheSignalsAndTheRun) {
+  // The wiggle above: with a horizon of 50 every trade stays open to the history's end; scored
+  // again with a horizon of 4 bars and 2 pips of spread, it is what scoring with those would give.
+  std::vector<std::string> Prices;
+  for (int i = 0; i < 20; ++i) Prices.push_back(PriceText((11000 + (i % 2 ? 5 : 0) + i / 4) / 10000.0, 4));
+  const THistory History{Closes(Prices), false};
+  TBacktestSettings Set = Settings(10, 19);
+  Set.Seed = 77;
+  const TBacktestResult First = ScoreAll(History, Set, B);
+  EXPECT_EQ(First.Short.Signal.Stats.Open, 10);
+
+  const TBacktestResult Again = RescoreBacktest(History, First, 2, 4);
+  Set.Spread = 2;
+  Set.Horizon = 4;
+  const TBacktestResult Direct = ScoreAll(History, Set, B);
+  EXPECT_EQ(Again.Settings.Spread, 2);
+  EXPECT_EQ(Again.Settings.Horizon, 4);
+  EXPECT_EQ(Again.Settings.Seed, 77u);
+  EXPECT_EQ(Again.Settings.From, 10);
+  EXPECT_EQ(Again.Short.Signal.Stats.Horizon, 7);
+  for (const auto Series : {&TSeriesReport::Signal, &TSeriesReport::LastMove, &TSeriesReport::AlwaysBuy}) {
+    EXPECT_EQ((Again.Short.*Series).Stats.Pips, (Direct.Short.*Series).Stats.Pips);
+    EXPECT_EQ((Again.Long.*Series).Stats.Pips, (Direct.Long.*Series).Stats.Pips);
+    EXPECT_EQ((Again.Short.*Series).Equity, (Direct.Short.*Series).Equity);
+  }
+  EXPECT_EQ(Again.Short.Signal.Stats.Pips, 7 * (1 - 2) + (5 - 2) + (0 - 2) + (5 - 2));  // 2 pips less a trade
+  ASSERT_EQ(Again.Bars.size(), First.Bars.size());
+  EXPECT_EQ(Again.Bars[3].Short.StopLoss, First.Bars[3].Short.StopLoss);  // the signals as they were
+}
+
 TEST(ScoreBacktestTest, NoTradeAtAll) {
   const THistory History{Closes(Walk(15, 11000, 20)), false};
   const TBacktestResult R = ScoreAll(History, Settings(0, 0), N);

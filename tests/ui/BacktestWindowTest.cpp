@@ -6,11 +6,13 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QSpinBox>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -21,6 +23,7 @@
 #include "UiTest.h"
 #include "backtest/EquityChart.h"
 #include "backtest/Report.h"
+#include "backtest/WindowBacktest.h"
 #include "calculator/NeuralNetExtend.h"
 #include "files/PriceExports.h"
 #include "rtl/AppServices.h"
@@ -48,6 +51,7 @@ private slots:
   void cleanup();
   void runShowsProgressThenTheResultWindow();
   void exportWritesOneRowPerBarAndAFailedWriteLosesNothing();
+  void scoringAgainTakesTheSpreadAndHorizonOfItsFields();
   void cancelShowsNothing();
   void closingTheCalculatorWindowEndsItsBacktest();
   void aWindowWithoutHistoryOrWithBadFieldsSaysSo();
@@ -133,7 +137,8 @@ void BacktestWindowTest::runShowsProgressThenTheResultWindow() {
   QVERIFY(Result);
   QVERIFY(Result->isVisible());
   QCOMPARE(Result->parentWidget(), FWindow->window());
-  QVERIFY(Result->windowTitle().startsWith(QStringLiteral("Backtest - Calculate - m15.csv")));
+  QCOMPARE(Result->windowTitle(), QStringLiteral("Backtest - ") + FWindow->windowTitle());
+  QVERIFY(Result->windowTitle().endsWith(QStringLiteral(" - m15.csv")));
   QTRY_VERIFY(!FWindow->RunningBacktest());
   const qv::TBacktestResult& R = Result->Result();
   QCOMPARE(R.Settings.From, 10);
@@ -202,6 +207,42 @@ void BacktestWindowTest::exportWritesOneRowPerBarAndAFailedWriteLosesNothing() {
   FScript->Files.push_back(std::nullopt);
   QTest::mouseClick(Export, Qt::LeftButton);
   QVERIFY(!QFile::exists(QString::fromStdString(Path)));
+}
+
+void BacktestWindowTest::scoringAgainTakesTheSpreadAndHorizonOfItsFields() {
+  LoadExample(*FWindow, 20);
+  QVERIFY(StartBacktest(*FWindow));
+  TBacktestWindow* Result = RunToTheEnd(*FWindow);
+  QVERIFY(Result);
+  const qv::TBacktestResult First = Result->Result();
+  auto* Spread = Result->findChild<QDoubleSpinBox*>(QStringLiteral("Spread"));
+  auto* Horizon = Result->findChild<QSpinBox*>(QStringLiteral("Horizon"));
+  QVERIFY(Spread && Horizon);
+  QCOMPARE(Spread->value(), 0.0);
+  QCOMPARE(Horizon->value(), 50);
+
+  Spread->setValue(1.5);
+  Horizon->setValue(2);
+  Result->findChild<QAbstractButton*>(QStringLiteral("ScoreAgain"))->click();
+  const qv::TBacktestResult& Again = Result->Result();
+  QCOMPARE(Again.Settings.Spread, 1.5);
+  QCOMPARE(Again.Settings.Horizon, 2);
+  QCOMPARE(Again.Settings.Seed, First.Settings.Seed);
+  QCOMPARE(Again.Bars.size(), First.Bars.size());
+  QCOMPARE(Again.Short.Signal.Stats.Trades, First.Short.Signal.Stats.Trades);  // the same signals
+  QVERIFY(Result->findChild<QLabel*>(QStringLiteral("Description"))->text().contains(QStringLiteral("Spread 1.5 pips, horizon 2 bars")));
+  // The tables show the new figures, and only one set of them.
+  QCOMPARE(Result->findChildren<QTableWidget*>(QStringLiteral("ShortTermSummary")).size(), 1);
+  const auto* Table = Result->findChild<QTableWidget*>(QStringLiteral("ShortTermSummary"));
+  const std::vector<qv::TSummaryRow> Rows = qv::SummaryRows(Again.Short);
+  for (int Row = 0; Row < Table->rowCount(); ++Row)
+    QCOMPARE(Table->item(Row, 0)->text(), QString::fromStdString(Rows[static_cast<std::size_t>(Row)].Values[0]));
+  const qv::TBacktestResult Direct = qv::RescoreBacktest(qv::BacktestRequestOf(FWindow->Model()).History, First, 1.5, 2);
+  QCOMPARE(Again.Short.Signal.Stats.Pips, Direct.Short.Signal.Stats.Pips);
+  QCOMPARE(Again.Long.Signal.Stats.Pips, Direct.Long.Signal.Stats.Pips);
+  QCOMPARE(Again.Short.Signal.Equity, Direct.Short.Signal.Equity);
+  QVERIFY(FScript->Errors.empty());
+  Result->close();
 }
 
 void BacktestWindowTest::cancelShowsNothing() {

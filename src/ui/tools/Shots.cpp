@@ -325,7 +325,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "quorvane-shots: %s\n", E.Message().c_str());
     }
     if (Result) {
-      qv::TBacktestWindow Backtest(std::move(*Result), Request.Title);
+      qv::TBacktestWindow Backtest(std::move(*Result), std::move(Request.History), Request.Title);
       Backtest.show();
       Settle();
       Ok = Save(WithTitleBar(Backtest), Folder, QStringLiteral("backtest.png")) && Ok;
