@@ -115,6 +115,13 @@ TBacktestWindow::TBacktestWindow(TBacktestResult Result, THistory History, const
   FLayout->addLayout(Buttons);
   connect(Export, &QPushButton::clicked, this, [this] { RunCommand([this] { ExportCsv(); }); });
   connect(Again, &QPushButton::clicked, this, [this] { RunCommand([this] { ScoreAgain(); }); });
+  // Enter in a field (or leaving it) scores again when its value differs from the shown run.
+  const auto ScoreIfChanged = [this] {
+    if (FSpread->value() != FResult.Settings.Spread || FHorizon->value() != FResult.Settings.Horizon)
+      RunCommand([this] { ScoreAgain(); });
+  };
+  connect(FSpread, &QDoubleSpinBox::editingFinished, this, ScoreIfChanged);
+  connect(FHorizon, &QSpinBox::editingFinished, this, ScoreIfChanged);
   connect(Close, &QPushButton::clicked, this, &QWidget::close);
   ShowResult();
   resize(980, 720);

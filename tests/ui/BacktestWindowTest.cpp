@@ -241,6 +241,14 @@ void BacktestWindowTest::scoringAgainTakesTheSpreadAndHorizonOfItsFields() {
   QCOMPARE(Again.Short.Signal.Stats.Pips, Direct.Short.Signal.Stats.Pips);
   QCOMPARE(Again.Long.Signal.Stats.Pips, Direct.Long.Signal.Stats.Pips);
   QCOMPARE(Again.Short.Signal.Equity, Direct.Short.Signal.Equity);
+
+  // Enter in a field scores again with its value.
+  Horizon->setFocus();
+  Horizon->selectAll();
+  QTest::keyClicks(Horizon, QStringLiteral("7"));
+  QTest::keyClick(Horizon, Qt::Key_Return);
+  QCOMPARE(Result->Result().Settings.Horizon, 7);
+  QVERIFY(Result->findChild<QLabel*>(QStringLiteral("Description"))->text().contains(QStringLiteral("horizon 7 bars")));
   QVERIFY(FScript->Errors.empty());
   Result->close();
 }
