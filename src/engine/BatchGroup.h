@@ -24,8 +24,15 @@ struct TBatchControl {
   std::atomic<long long>* EpochsDone;
 };
 
-/// Teaches Group on Width (a unit this processor has), whose lane count is LanesOf(Width).
+/// Teaches Group on Width (a unit this processor has); the group has GroupLanes lanes.
 void TeachGroup(TVectorWidth Width, const TBatchGroup& Group, const TBatchControl& Control);
+
+/// The lanes of AVX-512 groups of few jobs.
+inline constexpr std::size_t NarrowAvx512Lanes = 8;
+
+/// The lanes of a group on Width that holds the next Jobs jobs of a batch (all of them when
+/// they fit): LanesOf(Width), or fewer on AVX-512 for a few jobs.
+int GroupLanes(TVectorWidth Width, std::size_t Jobs);
 
 /// The first epoch a job teaches: 1 when it starts from drawn weights.
 inline int StartEpoch(const TTeachJob& Job) { return Job.Weights.empty() ? 1 : Job.FirstEpoch; }

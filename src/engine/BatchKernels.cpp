@@ -159,15 +159,23 @@ void TeachSse2(const TBatchGroup& G, const TBatchControl& C) { TeachLanes<4>(G, 
 // unit's sixteen registers and pass through memory, which made it slower than SSE2.
 QV_TARGET("avx2") void TeachAvx2(const TBatchGroup& G, const TBatchControl& C) { TeachLanes<4>(G, C); }
 QV_TARGET("avx512f") void TeachAvx512(const TBatchGroup& G, const TBatchControl& C) { TeachLanes<16>(G, C); }
+// Eight lanes, one register each, for the last few jobs of a batch: a group costs the same
+// whether its lanes hold jobs or repeat the last one, and eight cost half of sixteen.
+QV_TARGET("avx512f") void TeachAvx512Narrow(const TBatchGroup& G, const TBatchControl& C) { TeachLanes<8>(G, C); }
 
 }  // namespace
 
 void TeachGroup(TVectorWidth Width, const TBatchGroup& Group, const TBatchControl& Control) {
   switch (Width) {
-    case TVectorWidth::Avx512: return TeachAvx512(Group, Control);
+    case TVectorWidth::Avx512:
+      return Group.Jobs.size() <= NarrowAvx512Lanes ? TeachAvx512Narrow(Group, Control) : TeachAvx512(Group, Control);
     case TVectorWidth::Avx2: return TeachAvx2(Group, Control);
     default: return TeachSse2(Group, Control);
   }
+}
+
+int GroupLanes(TVectorWidth Width, std::size_t Jobs) {
+  return Width == TVectorWidth::Avx512 && Jobs <= NarrowAvx512Lanes ? static_cast<int>(NarrowAvx512Lanes) : LanesOf(Width);
 }
 
 }  // namespace qv::detail

@@ -72,7 +72,6 @@ TVectorWidth TBatchTeacher::VectorWidth() const {
 
 std::vector<TTeachResult> TBatchTeacher::Teach(std::span<const TTeachJob> Jobs, std::stop_token Stop) {
   const TVectorWidth Width = VectorWidth();
-  const int Lanes = LanesOf(Width);
   std::vector<TTeachResult> Results(Jobs.size());
   FJobsDone = 0;
   FEpochsDone = 0;
@@ -99,15 +98,16 @@ std::vector<TTeachResult> TBatchTeacher::Teach(std::span<const TTeachJob> Jobs, 
   int Refused = static_cast<int>(Jobs.size());
   for (const auto& [Key, Members] : Alike) {
     Refused -= static_cast<int>(Members.size());
-    for (std::size_t At = 0; At < Members.size(); At += static_cast<std::size_t>(Lanes)) {
+    for (std::size_t At = 0, Lanes = 0; At < Members.size(); At += Lanes) {
+      Lanes = static_cast<std::size_t>(detail::GroupLanes(Width, Members.size() - At));
       detail::TBatchGroup G;
       std::tie(G.PatternCount, G.FirstEpoch, G.EpochCount) = Key;
-      const std::size_t End = std::min(Members.size(), At + static_cast<std::size_t>(Lanes));
+      const std::size_t End = std::min(Members.size(), At + Lanes);
       for (std::size_t m = At; m < End; ++m) {
         G.Jobs.push_back(&Jobs[Members[m]]);
         G.Results.push_back(&Results[Members[m]]);
       }
-      while (G.Jobs.size() < static_cast<std::size_t>(Lanes)) G.Jobs.push_back(G.Jobs.back());
+      while (G.Jobs.size() < Lanes) G.Jobs.push_back(G.Jobs.back());
       Groups.push_back(std::move(G));
     }
   }

@@ -130,10 +130,12 @@ TEST_F(BatchTeaching, AContinuedNetworkGoesOnFromItsWeightsAndEpoch) {
 }
 
 TEST_F(BatchTeaching, AJobGivesTheSameBitsAloneInAnyBatchOnEveryWidthAndThreadCount) {
-  // Mixed pattern counts and epoch limits; 21 jobs fill no width exactly.
+  // Mixed pattern counts and epoch limits; 21 jobs fill no width exactly, and 19 more of one
+  // kind make groups of full width beside the narrower group of the rest.
   std::vector<TTeachJob> Jobs;
-  for (int j = 0; j < 21; ++j) {
-    Jobs.push_back(Job(PatternSets[static_cast<std::size_t>(j) % 3], 300 + 100 * (j % 2), 1000 + static_cast<std::uint64_t>(j)));
+  for (int j = 0; j < 40; ++j) {
+    const int Kind = j < 21 ? j : 0;
+    Jobs.push_back(Job(PatternSets[static_cast<std::size_t>(Kind) % 3], 300 + 100 * (Kind % 2), 1000 + static_cast<std::uint64_t>(j)));
     Jobs.back().TeachRate = 0.1 + 0.01 * (j % 4);
   }
   Jobs[4].Weights.assign(BatchWeightCount, 0.25);  // given weights among drawn ones
@@ -147,7 +149,7 @@ TEST_F(BatchTeaching, AJobGivesTheSameBitsAloneInAnyBatchOnEveryWidthAndThreadCo
       Teacher.SetThreadCount(Threads);
       EXPECT_EQ(Teacher.VectorWidth(), Width);
       const auto Batch = Teacher.Teach(Jobs);
-      EXPECT_EQ(Teacher.JobsDone(), 21);
+      EXPECT_EQ(Teacher.JobsDone(), 40);
       EXPECT_EQ(Teacher.EpochsDone(), Teacher.EpochsTotal());
       for (std::size_t j = 0; j < Jobs.size(); ++j) {
         EXPECT_EQ(Batch[j].Status, TTeachStatus::Taught);
