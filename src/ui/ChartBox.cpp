@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPen>
@@ -61,6 +62,12 @@ bool TChartBox::event(QEvent* Event) {
   return QWidget::event(Event);
 }
 
+QRect TChartBox::LevelTextRect(const TChartLevel& Level) const {
+  return QFontMetrics(ScaleFont())
+      .boundingRect(RectOf(Level.Box), Qt::AlignLeft | Qt::AlignVCenter, ToQString(Level.Text))
+      .adjusted(-1, 0, 1, 0);
+}
+
 void TChartBox::paintEvent(QPaintEvent*) {
   const TVector& Series = FLongTerm ? FForm.SumSignal_2 : FForm.SumSignal;
   const std::optional<TArtPicture> Badge = ArtOf((FLongTerm ? FForm.Image8 : FForm.Image7).Picture(), TSignalArt::Badge);
@@ -72,14 +79,11 @@ void TChartBox::paintEvent(QPaintEvent*) {
   P.setRenderHint(QPainter::Antialiasing);
   P.setFont(ScaleFont());
 
-  // The price scale at the left edge and the bar numbers along the bottom.
+  // The ticks of the price scale at the left edge and the bar numbers along the bottom.
   P.save();
-  for (const TChartLevel& Level : Scale.Levels) {
-    P.setPen(QPen(kScaleTick, 1.0));
-    P.drawLine(QPointF(0, Level.Y + 0.5), QPointF(5, Level.Y + 0.5));
-    P.setPen(kScaleText);
-    P.drawText(RectOf(Level.Box), Qt::AlignLeft | Qt::AlignVCenter, ToQString(Level.Text));
-  }
+  P.setPen(QPen(kScaleTick, 1.0));
+  for (const TChartLevel& Level : Scale.Levels) P.drawLine(QPointF(0, Level.Y + 0.5), QPointF(5, Level.Y + 0.5));
+  P.setPen(kScaleText);
   for (const TBarNumber& Bar : Scale.Bars)
     P.drawText(RectOf(Bar.Box), Qt::AlignHCenter | Qt::AlignBottom, QString::number(Bar.Bar));
   P.restore();
@@ -110,6 +114,16 @@ void TChartBox::paintEvent(QPaintEvent*) {
     P.setPen(Pen);
     P.drawLine(From, To);
     From = To;
+  }
+  P.restore();
+
+  // The levels of the price scale over the first bars, each on a plate of the chart's white
+  // that lets the line show through faintly, so that neither hides the other.
+  P.save();
+  for (const TChartLevel& Level : Scale.Levels) {
+    P.fillRect(LevelTextRect(Level), QColor(255, 255, 255, 200));
+    P.setPen(kScaleText);
+    P.drawText(RectOf(Level.Box), Qt::AlignLeft | Qt::AlignVCenter, ToQString(Level.Text));
   }
   P.restore();
 

@@ -3,14 +3,16 @@
 // lines and the series' badge; the value under the mouse shows in a tooltip.
 #pragma once
 
+#include <QRect>
 #include <QWidget>
 
 namespace qv {
 
 class TfrmNeuralNetExtend;
+struct TChartLevel;
 
-/// PaintBox1 or PaintBox2 of a calculator window. Fills nothing: the lines lie on the
-/// background beneath.
+/// PaintBox1 or PaintBox2 of a calculator window. Fills nothing but a light plate under
+/// each level's text: the lines lie on the background beneath.
 class TChartBox : public QWidget {
   Q_OBJECT
 
@@ -20,6 +22,8 @@ public:
 
   /// The tooltip text at Pos: what lies under the mouse, empty where nothing does.
   QString ToolTipAt(QPoint Pos) const;
+  /// Where the text of a level of the price scale is painted, on its plate.
+  QRect LevelTextRect(const TChartLevel& Level) const;
 
 protected:
   void paintEvent(QPaintEvent* Event) override;

@@ -529,6 +529,17 @@ void CalculatorWindowTest::chartPaintsTheModelsSegments() {
       for (int X = Box.left(); X <= Box.right() && !Painted; ++X) Painted = qAlpha(Image.pixel(X, Y)) > 0;
     QVERIFY2(Painted, qPrintable(QStringLiteral("no text at %1,%2").arg(Box.x()).arg(Box.y())));
   }
+  // ...the price line passes under the level texts, never over them...
+  for (const qv::TChartLevel& Level : Scale.Levels) {
+    const QRect Plate = Chart->LevelTextRect(Level);
+    for (int Y = Plate.top(); Y <= Plate.bottom(); ++Y)
+      for (int X = Plate.left(); X <= Plate.right(); ++X) {
+        const QRgb Shown = Image.pixel(X, Y);
+        QVERIFY2(qAlpha(Shown) < 255 || (qRgb(qRed(Shown), qGreen(Shown), qBlue(Shown)) != ColourOf(qv::FallingColour).rgb() &&
+                                         qRgb(qRed(Shown), qGreen(Shown), qBlue(Shown)) != ColourOf(qv::RisingColour).rgb()),
+                 qPrintable(QStringLiteral("the line over the text %1 at %2,%3").arg(QString::fromStdString(Level.Text)).arg(X).arg(Y)));
+      }
+  }
   // ...the predicted point is ringed after the last price...
   QVERIFY(Scale.Prediction);
   const QPointF Predicted(Scale.Prediction->X, Scale.Prediction->Y);
