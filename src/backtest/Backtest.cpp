@@ -1,7 +1,6 @@
 #include "backtest/Backtest.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
@@ -18,14 +17,12 @@ const char* const STrainingFailed = "Bar %d, %s: %s";
 // the batch teacher's lanes many times over.
 constexpr int BlockBars = 512;
 
-int PowerOfTen(int Decimals) { return static_cast<int>(std::pow(10.0, Decimals)); }
-
 TSignalSettings SignalSettingsOf(const TBacktestSettings& S) {
   TSignalSettings Signal;
   Signal.StopLoss = S.StopLoss;
   Signal.TakeProfit = S.TakeProfit;
   Signal.Decimals = S.Decimals;
-  Signal.PipFactor = PowerOfTen(S.Decimals);
+  Signal.PipFactor = PipFactorOf(S.Decimals);
   return Signal;
 }
 

@@ -18,7 +18,6 @@ namespace qv {
 namespace {
 
 const char* const SUnsupported = "Unsupported file format!";
-const char* const SStillWritten = "The file is still being written.";
 
 constexpr int ShortTermFields = 10;
 constexpr int LongTermLimit = 50;  // the most prices of a loaded list the long-term series learns
@@ -198,9 +197,9 @@ TScanInput ScanInputOf(const std::string& FileName, const std::string& Text, con
   int Decimals = DefaultDecimals;
   LoadOptions(In.TimeFrame, Signal.StopLoss, Signal.TakeProfit, Decimals,
               Settings.OptionsFile.empty() ? OptionsFileName() : Settings.OptionsFile);
-  if (Decimals < 1 || Decimals > MaxDecimals) Decimals = DefaultDecimals;
+  Decimals = UsableDecimals(Decimals);
   Signal.Decimals = Decimals;
-  Signal.PipFactor = static_cast<int>(ShiftFactor(Decimals));
+  Signal.PipFactor = PipFactorOf(Decimals);
 
   const TStringList Prices = LoadedPrices(FileName, Text, Extension);
   In.Prices = Prices.Count();

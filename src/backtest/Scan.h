@@ -114,6 +114,9 @@ std::vector<TScanRead> ReadScanFiles(std::span<const std::string> Files, const T
                                      std::chrono::milliseconds Interval = std::chrono::milliseconds(50),
                                      std::chrono::milliseconds Patience = std::chrono::milliseconds(10000));
 
+/// The error of a file that did not come to rest while it was waited for.
+inline constexpr const char* SStillWritten = "The file is still being written.";
+
 /// The text of the exception being handled, as the error box shows it (ErrorBoxText).
 std::string CurrentErrorText();
 

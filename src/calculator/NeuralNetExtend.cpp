@@ -4,7 +4,6 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
-#include <cmath>
 #include <stop_token>
 #include <thread>
 
@@ -19,9 +18,6 @@ const char* const SInputErrorCaption = "Input error";
 
 // What a running Calculate raises when CancelCalculation was asked; never leaves it.
 struct TCalculationCancelled {};
-
-// 10 to the power Decimals, truncated to an integer.
-int PowerOfTen(int Decimals) { return static_cast<int>(std::pow(10.0, Decimals)); }
 
 // Sets a flag for the lifetime of a scope, also when it is left by an error.
 class TFlagScope {
@@ -236,13 +232,11 @@ void TfrmNeuralNetExtend::ResetResults() {
 
 void TfrmNeuralNetExtend::TimeFrameComboBoxChange() {
   LoadOptions(TimeFrameComboBox.ItemIndex(), StopLoss, TakeProfit, Decimals, FOptionsFile);
-  // A hand-edited decimals value outside the list has no entry in it: the default is used
-  // and shown instead.
-  if (Decimals < 1 || Decimals > MaxDecimals) Decimals = DefaultDecimals;
+  Decimals = UsableDecimals(Decimals);  // the default is used and shown instead
   StopLossEdit.SetText(IntToStr(StopLoss));
   TakeProfitEdit.SetText(IntToStr(TakeProfit));
   DecimalComboBox.SetItemIndex(Decimals - 1);
-  PipFactor = PowerOfTen(Decimals);
+  PipFactor = PipFactorOf(Decimals);
 }
 
 void TfrmNeuralNetExtend::ReadTrainingsPerSignal() { TrainingsPerSignal = LoadTrainingsPerSignal(FOptionsFile); }
@@ -254,7 +248,7 @@ void TfrmNeuralNetExtend::MarketComboBoxChange() {
 
 void TfrmNeuralNetExtend::DecimalComboBoxPropertiesChange() {
   Decimals = DecimalComboBox.ItemIndex() + 1;
-  PipFactor = PowerOfTen(Decimals);
+  PipFactor = PipFactorOf(Decimals);
 }
 
 void TfrmNeuralNetExtend::StopLossEditExit() {
@@ -315,7 +309,7 @@ bool TfrmNeuralNetExtend::PastePrices(int Number, std::string_view Text) {
 
 std::string LevelUnitText(int Decimals) {
   return "in units of the last decimal of the prices: with " + IntToStr(Decimals) + " decimals, 30 means " +
-         qv::PriceText(30.0 / PowerOfTen(Decimals), Decimals);
+         qv::PriceText(30.0 / PipFactorOf(Decimals), Decimals);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -59,6 +59,8 @@ int DecimalShift(std::span<const double> Prices) {
 
 double ShiftFactor(int Shift) { return std::pow(10.0, Shift); }
 
+int PipFactorOf(int Decimals) { return static_cast<int>(ShiftFactor(Decimals)); }
+
 TVector LearningSeries(const TVector& Prices, bool Smooth, TDecomposition& Decomposition) {
   if (!Smooth) return Prices;
   WaveletDecompose(Prices, 2, 2, Decomposition);

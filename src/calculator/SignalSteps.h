@@ -60,6 +60,8 @@ struct TSignalSettings {
 int DecimalShift(std::span<const double> Prices);
 /// 10 to the power Shift.
 double ShiftFactor(int Shift);
+/// The pip factor of prices with Decimals decimals: 10 to that power, as a whole number.
+int PipFactorOf(int Decimals);
 
 /// The series a network learns: the prices, or with Smooth their wavelet smoothing (order 2,
 /// two levels), whose decomposition is left in Decomposition.

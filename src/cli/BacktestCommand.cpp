@@ -97,7 +97,7 @@ int RunBacktestCommand(const TBacktestOptions& O, TTerminalServices&) {
   const int TimeFrame = O.TimeFrame.value_or(File.TimeFrame.value_or(WindowTimeFrame));
   int StopLoss = 0, TakeProfit = 0, Decimals = DefaultDecimals;
   LoadOptions(TimeFrame, StopLoss, TakeProfit, Decimals);
-  if (Decimals < 1 || Decimals > MaxDecimals) Decimals = DefaultDecimals;
+  Decimals = UsableDecimals(Decimals);
 
   TBacktestSettings S;
   S.StopLoss = O.StopLoss.value_or(StopLoss);

@@ -26,7 +26,6 @@ namespace {
 
 constexpr std::chrono::milliseconds Interval{100};   // between two looks at the files
 constexpr std::chrono::milliseconds Patience{10000}; // the start waits this long for a file being written
-const char* const SStillWritten = "The file is still being written.";
 
 // SIGINT and SIGTERM end the watch between two steps: both are held back on every thread
 // (the teaching threads inherit the mask) and taken by a thread of their own, so that the

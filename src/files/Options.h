@@ -41,6 +41,10 @@ bool AdoptEarlierOptions(const std::string& File, const std::string& EarlierFile
 /// nothing when $QUORVANE_OPTIONS names the file. The programs call it once when they start.
 bool AdoptEarlierOptions();
 
+/// Decimals as the programs use them: a stored value outside 1..MaxDecimals (a hand-edited
+/// file) has no entry in the window's list and gives DefaultDecimals.
+inline int UsableDecimals(int Decimals) { return Decimals < 1 || Decimals > MaxDecimals ? DefaultDecimals : Decimals; }
+
 /// Reads the stop loss and take profit of time frame Index and the shared decimals from the
 /// options file File. A missing or unreadable key gives the default of the time frame; for an
 /// index outside 0..6 the values passed in serve as the defaults. Never creates the file.
