@@ -210,13 +210,18 @@ TEST(ScoreBacktestTest, ABarReachingBothLevelsCountsTheStopLoss) {
   EXPECT_EQ(OnCloses.Bars[0].ShortTrade.Pips, 0);
 }
 
+// 20 closes with a wiggle of 5 pips and a drift of a pip every four bars, from 1.1000.
+THistory Wiggle() {
+  std::vector<std::string> Prices;
+  for (int i = 0; i < 20; ++i) Prices.push_back(PriceText((11000 + (i % 2 ? 5 : 0) + i / 4) / 10000.0, 4));
+  return {Closes(Prices), false};
+}
+
 TEST(ScoreBacktestTest, TradesStillOpenAtTheHorizonCloseAtItsClose) {
   // A wiggle of 5 pips with a drift of a pip every four bars never reaches a level; with a
   // horizon of 4 bars a trade closes four bars on, one pip up, and the trades whose horizon
   // lies beyond the history stay open to its end.
-  std::vector<std::string> Prices;
-  for (int i = 0; i < 20; ++i) Prices.push_back(PriceText((11000 + (i % 2 ? 5 : 0) + i / 4) / 10000.0, 4));
-  const THistory History{Closes(Prices), false};
+  const THistory History = Wiggle();
   TBacktestSettings Set = Settings(10, 19);
   Set.Horizon = 4;
   const TBacktestResult R = ScoreAll(History, Set, B);
@@ -236,9 +241,7 @@ TEST(ScoreBacktestTest, TradesStillOpenAtTheHorizonCloseAtItsClose) {
 TEST(ScoreBacktestTest, ScoringAgainWithAnotherSpreadAndHorizonKeepsTheSignalsAndTheRun) {
   // The wiggle above: with a horizon of 50 every trade stays open to the history's end; scored
   // again with a horizon of 4 bars and 2 pips of spread, it is what scoring with those would give.
-  std::vector<std::string> Prices;
-  for (int i = 0; i < 20; ++i) Prices.push_back(PriceText((11000 + (i % 2 ? 5 : 0) + i / 4) / 10000.0, 4));
-  const THistory History{Closes(Prices), false};
+  const THistory History = Wiggle();
   TBacktestSettings Set = Settings(10, 19);
   Set.Seed = 77;
   const TBacktestResult First = ScoreAll(History, Set, B);
