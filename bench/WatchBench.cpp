@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "files/FileWatch.h"
+#include "watch/FileWatch.h"
 #include "rtl/TextFiles.h"
 
 using namespace qv;

@@ -2,7 +2,7 @@
 // (0 success, 1 error) and raises what the calculator raises.
 #pragma once
 
-#include "backtest/Scan.h"
+#include "watch/Scan.h"
 #include "cli/CommandLine.h"
 
 namespace qv {

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "backtest/Scan.h"
+#include "watch/Scan.h"
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "cli/ScanOutput.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "backtest/Scan.h"
+#include "watch/Scan.h"
 #include "cli/Output.h"
 
 namespace qv::cli {

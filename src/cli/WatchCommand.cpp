@@ -12,12 +12,12 @@
 #include <thread>
 #include <vector>
 
-#include "backtest/Scan.h"
-#include "backtest/Watchlist.h"
+#include "watch/Scan.h"
+#include "watch/Watchlist.h"
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "cli/ScanOutput.h"
-#include "files/FileWatch.h"
+#include "watch/FileWatch.h"
 #include "rtl/SysUtils.h"
 
 namespace qv::cli {

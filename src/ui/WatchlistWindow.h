@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "backtest/Watchlist.h"
-#include "files/FileWatch.h"
+#include "watch/Watchlist.h"
+#include "watch/FileWatch.h"
 
 class QCheckBox;
 class QPlainTextEdit;

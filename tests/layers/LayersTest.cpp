@@ -19,15 +19,16 @@ struct TLayer {
   int Rank;
 };
 
-constexpr std::array<TLayer, 9> Layers = {{{"rtl", 0},
+constexpr std::array<TLayer, 10> Layers = {{{"rtl", 0},
                                            {"engine", 1},
                                            {"data", 2},
                                            {"files", 3},
                                            {"calculator", 4},
                                            {"backtest", 5},
-                                           {"app", 6},
-                                           {"ui", 7},
-                                           {"cli", 7}}};
+                                           {"watch", 6},
+                                           {"app", 7},
+                                           {"ui", 8},
+                                           {"cli", 8}}};
 
 // The layer of a path relative to src/ ("ui/guide/UserGuide.cpp" is in ui).
 std::optional<TLayer> LayerOf(const fs::path& RelativePath) {
@@ -47,7 +48,7 @@ std::optional<std::string> Violation(const fs::path& File, const std::string& Li
   if (!From) return std::nullopt;
   std::smatch Match;
   if (std::regex_search(Line, Match, Angled))
-    return From->Rank < 7 || std::string(From->Folder) == "cli"
+    return From->Rank < 8 || std::string(From->Folder) == "cli"
                ? std::optional<std::string>(File.string() + " includes Qt: " + Line)
                : std::nullopt;
   if (!std::regex_search(Line, Match, Quoted)) return std::nullopt;

@@ -1,4 +1,4 @@
-#include "files/CompleteFile.h"
+#include "watch/CompleteFile.h"
 
 #include <sys/stat.h>
 

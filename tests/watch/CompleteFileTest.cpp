@@ -1,6 +1,6 @@
 // Files read while another program may be writing them: a content counts once it is
 // complete, and a watch tells each new complete content and each error once.
-#include "files/CompleteFile.h"
+#include "watch/CompleteFile.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "../rtl/TemporaryFolder.h"
-#include "files/FileWatch.h"
+#include "watch/FileWatch.h"
 #include "rtl/Exceptions.h"
 
 namespace qv {

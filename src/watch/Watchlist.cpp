@@ -1,4 +1,4 @@
-#include "backtest/Watchlist.h"
+#include "watch/Watchlist.h"
 
 #include <algorithm>
 #include <ctime>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "files/CompleteFile.h"
+#include "watch/CompleteFile.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
 // Scanning many exports: each is read as the Load command reads it into a new window and
 // computed as Calculate computes it; a file being written is read once it is complete.
-#include "backtest/Scan.h"
+#include "watch/Scan.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "calculator/SignalBatch.h"
-#include "files/CompleteFile.h"
+#include "watch/CompleteFile.h"
 
 namespace qv {
 

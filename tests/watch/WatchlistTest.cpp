@@ -1,5 +1,5 @@
 // The watchlist: what a new result means for the trader, and the list kept between runs.
-#include "backtest/Watchlist.h"
+#include "watch/Watchlist.h"
 
 #include <gtest/gtest.h>
 

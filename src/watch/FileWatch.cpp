@@ -1,4 +1,4 @@
-#include "files/FileWatch.h"
+#include "watch/FileWatch.h"
 
 #include "rtl/AppServices.h"
 #include "rtl/Exceptions.h"

@@ -1,4 +1,4 @@
-#include "backtest/Scan.h"
+#include "watch/Scan.h"
 
 #include <algorithm>
 #include <exception>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "backtest/Scan.h"
+#include "watch/Scan.h"
 
 namespace qv {
 
