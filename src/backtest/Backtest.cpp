@@ -22,13 +22,7 @@ TSignalSettings SignalSettingsOf(const TBacktestSettings& S) {
   Signal.StopLoss = S.StopLoss;
   Signal.TakeProfit = S.TakeProfit;
   Signal.Decimals = S.Decimals;
-  Signal.PipFactor = PipFactorOf(S.Decimals);
   return Signal;
-}
-
-// A close as the Load command writes it into a price field, read back as Calculate reads it.
-double FieldPrice(const THistory& History, int Bar, int Decimals) {
-  return StrToFloat(PriceText(History.Bars[static_cast<std::size_t>(Bar)].Close, Decimals));
 }
 
 // The direction of the move into Bar: Buy up, Sell down, NoTrade unchanged or no move yet.
@@ -92,7 +86,7 @@ TBacktestResult ScoreBacktest(const THistory& History, const TBacktestSettings& 
     throw Exception("The signals do not match the bars of the backtest.");
 
   const TSignalSettings Signal = SignalSettingsOf(R.Settings);
-  const TTradeRules Rules{R.Settings.Horizon, R.Settings.Spread, Signal.PipFactor};
+  const TTradeRules Rules{R.Settings.Horizon, R.Settings.Spread, Signal.PipFactor()};
   const std::span<const TBar> Bars(History.Bars);
   struct TSeriesScore {
     const TSeriesRule& Rule;
@@ -109,7 +103,7 @@ TBacktestResult ScoreBacktest(const THistory& History, const TBacktestSettings& 
     B.Close = Bars[static_cast<std::size_t>(t)].Close;
     B.Short = Short[i];
     B.Long = Long[i];
-    const double Newest = FieldPrice(History, t, R.Settings.Decimals);
+    const double Newest = FieldValue(Bars[static_cast<std::size_t>(t)].Close, R.Settings.Decimals);
     for (int s = 0; s < 2; ++s) {
       TSeriesScore& Score = Scores[s];
       const TBarSignal& Sig = s == 0 ? B.Short : B.Long;
@@ -170,27 +164,19 @@ std::optional<TBacktestResult> TBacktest::Run(const THistory& History, const TBa
   Long.reserve(Short.capacity());
   std::vector<TSeriesInput> Inputs;
   std::vector<TTrainingTask> Tasks;
+  std::vector<double> Closes;
   const auto Runs = static_cast<std::size_t>(S.Runs);
   for (int Start = First; Start <= Last; Start += BlockBars) {
     const int End = std::min(Last, Start + BlockBars - 1);
     Inputs.assign(static_cast<std::size_t>(End - Start + 1) * 2, {});
     Tasks.clear();
     for (int t = Start; t <= End; ++t) {
-      TSeriesInput& ShortInput = Inputs[static_cast<std::size_t>(t - Start) * 2];
-      TSeriesInput& LongInput = Inputs[static_cast<std::size_t>(t - Start) * 2 + 1];
-      // The short-term series: the ten closes as the price fields hold them. The long-term
-      // one: up to 50 closes of the loaded list as they stand. Both predict from the four
-      // newest price fields, and their levels count from the newest.
-      for (int i = t - SeriesLength + 1; i <= t; ++i) ShortInput.Prices.push_back(FieldPrice(History, i, S.Decimals));
-      for (int i = std::max(0, t - LongTermLength + 1); i <= t; ++i)
-        LongInput.Prices.push_back(History.Bars[static_cast<std::size_t>(i)].Close);
-      for (int k = 0; k < 4; ++k) ShortInput.Newest[static_cast<std::size_t>(k)] = ShortInput.Prices[6 + static_cast<std::size_t>(k)];
-      ShortInput.Last = ShortInput.Prices.back();
-      LongInput.Newest = ShortInput.Newest;
-      LongInput.Last = ShortInput.Last;
-      ShortInput.Settings = LongInput.Settings = Signal;
-      ShortInput.Rule = &ShortTermRule;
-      LongInput.Rule = &LongTermRule;
+      // The history up to this bar, as the Load command would have read it.
+      Closes.clear();
+      for (int i = std::max(0, t - LongTermLimit + 1); i <= t; ++i) Closes.push_back(History.Bars[static_cast<std::size_t>(i)].Close);
+      TSignalInputs Loaded = LoadedSignalInputs(Closes, Signal);
+      TSeriesInput& ShortInput = Inputs[static_cast<std::size_t>(t - Start) * 2] = std::move(Loaded.Short);
+      TSeriesInput& LongInput = Inputs[static_cast<std::size_t>(t - Start) * 2 + 1] = std::move(Loaded.Long);
       for (std::size_t k = 0; k < Runs; ++k) {
         const std::uint64_t Seed = BarSeed(*S.Seed, t + 1, static_cast<int>(k));
         Tasks.push_back({&ShortInput, TrainingStream(Seed)});
