@@ -78,20 +78,10 @@ std::optional<double> TypicalBarMove(std::span<const double> Closes) {
 
 std::string LevelsWithinMoveNotice(const TSignalSettings& Settings, double Move) {
   const double Factor = Settings.PipFactor();
-  const double Loss = Settings.StopLoss / Factor, Profit = Settings.TakeProfit / Factor;
-  const bool LossWithin = Loss < Move, ProfitWithin = Profit < Move;
-  if (!LossWithin && !ProfitWithin) return {};
-  const std::string Moved = PriceText(Move, Settings.Decimals + 1);
-  const auto Level = [&](const char* Name, int Pips, double Distance) {
-    return std::string(Name) + " " + IntToStr(Pips) + " pips (" + Trim(PriceText(Distance, Settings.Decimals)) + ")";
-  };
-  const std::string Levels = LossWithin && ProfitWithin
-                                 ? Level("Stop loss", Settings.StopLoss, Loss) + " and " +
-                                       Level("take profit", Settings.TakeProfit, Profit) + " lie"
-                                 : (LossWithin ? Level("Stop loss", Settings.StopLoss, Loss)
-                                               : Level("Take profit", Settings.TakeProfit, Profit)) + " lies";
-  return Levels + " within the typical move of one bar (" + Trim(Moved) + "): the next bar alone may reach " +
-         (LossWithin && ProfitWithin ? "them." : "it.");
+  const bool Loss = Settings.StopLoss / Factor < Move, Profit = Settings.TakeProfit / Factor < Move;
+  if (!Loss && !Profit) return {};
+  const std::string Levels = Loss && Profit ? "Stop loss and take profit lie" : Loss ? "Stop loss lies" : "Take profit lies";
+  return Levels + " within one bar's typical move (" + Trim(PriceText(Move, Settings.Decimals + 1)) + ")";
 }
 
 TVector LearningSeries(const TVector& Prices, bool Smooth, TDecomposition& Decomposition) {

@@ -159,7 +159,8 @@ std::optional<double> TypicalBarMove(std::span<const double> Closes);
 
 /// One plain line telling that the stop loss or take profit of Settings (at the short-term
 /// distances, the nearer ones) lies within Move, the typical move of one bar, so that a single
-/// bar may reach it; empty when both lie beyond it.
+/// bar may reach it: "Stop loss and take profit lie within one bar's typical move (0.960)";
+/// empty when both lie beyond it.
 std::string LevelsWithinMoveNotice(const TSignalSettings& Settings, double Move);
 
 // ---- The whole signal ------------------------------------------------------------------

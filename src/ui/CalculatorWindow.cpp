@@ -152,7 +152,8 @@ void TCalculatorWindow::BuildControl(const TControlLayout& Control) {
     case TControlKind::Choice:
     case TControlKind::OptionChoice: BuildChoice(Control); break;
     case TControlKind::LevelText:
-    case TControlKind::ResultText: BuildText(Control); break;
+    case TControlKind::ResultText:
+    case TControlKind::NoticeText: BuildText(Control); break;
     case TControlKind::SignalPicture:
     case TControlKind::SignalMark: BuildSignalPicture(Control); break;
     case TControlKind::Chart: BuildChart(Control); break;
@@ -253,8 +254,22 @@ void TCalculatorWindow::BuildText(const TControlLayout& Control) {
   Label->setGeometry(ControlRect(Control));
   Label->setTextFormat(Qt::PlainText);
   Label->setAlignment((Control.RightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-  Observe(State.Changed, [Label, &State] {
+  if (Control.Kind == TControlKind::NoticeText) {
+    QFont Font = Label->font();
+    Font.setPixelSize(11);
+    Label->setFont(Font);
+    QPalette Red = Label->palette();
+    Red.setColor(QPalette::WindowText, NoticeColour);
+    Label->setPalette(Red);
+    Label->setToolTip(QStringLiteral("A single bar may reach a level this close: the trade then ends at once, "
+                                     "whatever the signal said. Wider levels suit this instrument and time frame."));
+  }
+  const QFont Base = Label->font();
+  const bool Fits = Control.Kind == TControlKind::LevelText || Control.Kind == TControlKind::NoticeText;
+  Observe(State.Changed, [Label, &State, Base, Fits] {
     Label->setText(ToQString(State.Caption()));
+    // A level or notice wider than its room is written smaller, never cut.
+    if (Fits) Label->setFont(FontFitting(Base, Label->text(), Label->width()));
     SyncControl(Label, State);
   });
 }
@@ -262,7 +277,7 @@ void TCalculatorWindow::BuildText(const TControlLayout& Control) {
 void TCalculatorWindow::BuildSignalPicture(const TControlLayout& Control) {
   TImageState& State = StateOf<TImageState>(Control);
   const TSignalArt Size = Control.Kind == TControlKind::SignalPicture ? TSignalArt::Signal : TSignalArt::Mark;
-  auto* View = new TPictureView(this);
+  auto* View = new TPictureView(this, Control.Width > 0 ? ControlRect(Control).size() : QSize());
   View->setObjectName(ToQString(Control.Name));
   View->setGeometry(ControlRect(Control));
   Observe(State.Changed, [View, &State, Size] {

@@ -1,5 +1,8 @@
 #include "ui/PictureButton.h"
 
+#include <algorithm>
+
+#include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPen>
@@ -64,19 +67,33 @@ void TPictureButton::paintEvent(QPaintEvent*) {
   }
 }
 
-TPictureView::TPictureView(QWidget* Parent) : QWidget(Parent) {}
+TPictureView::TPictureView(QWidget* Parent, QSize Room) : QWidget(Parent), FRoom(Room) {
+  if (FRoom.isValid()) setFixedSize(FRoom);
+}
 
 void TPictureView::SetWhich(std::optional<TArtPicture> Which) {
   if (FWhich == Which) return;
   FWhich = Which;
-  if (FWhich) setFixedSize(PictureSize(*FWhich));
+  if (FWhich && !FRoom.isValid()) setFixedSize(PictureSize(*FWhich));
   update();
 }
 
 void TPictureView::paintEvent(QPaintEvent*) {
   if (!FWhich) return;
   QPainter P(this);
-  P.drawPixmap(0, 0, Picture(*FWhich, devicePixelRatioF()));
+  const qreal Ratio = devicePixelRatioF();
+  const QSize Drawn = PictureSize(*FWhich);
+  if (Drawn.width() <= width() && Drawn.height() <= height()) {
+    P.drawPixmap(0, 0, Picture(*FWhich, Ratio));
+    return;
+  }
+  // A picture given less room than it is drawn in is drawn twice as fine and scaled down to
+  // the room, keeping its shape.
+  const QImage Fine = Picture(*FWhich, 2 * Ratio).toImage();
+  QPixmap Small = QPixmap::fromImage(Fine.scaled((QSizeF(size()) * Ratio).toSize(), Qt::KeepAspectRatio,
+                                                 Qt::SmoothTransformation));
+  Small.setDevicePixelRatio(Ratio);
+  P.drawPixmap(0, 0, Small);
 }
 
 }  // namespace qv

@@ -45,7 +45,9 @@ class TPictureView : public QWidget {
   Q_OBJECT
 
 public:
-  explicit TPictureView(QWidget* Parent);
+  /// Room, when given, is the size it keeps: a larger picture is shown smaller to fit. Without
+  /// it the view takes the size of each picture it shows.
+  explicit TPictureView(QWidget* Parent, QSize Room = {});
   /// The picture shown; std::nullopt shows nothing.
   std::optional<TArtPicture> Which() const { return FWhich; }
   void SetWhich(std::optional<TArtPicture> Which);
@@ -55,6 +57,7 @@ protected:
 
 private:
   std::optional<TArtPicture> FWhich;
+  QSize FRoom;
 };
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 #include "ui/ResultText.h"
 
 #include <QFont>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -10,7 +11,8 @@ namespace qv {
 
 namespace {
 
-constexpr int kPadding = 4;  // between the plate's edge and the text
+constexpr int kPadding = 4;       // between the plate's edge and the text
+constexpr int kTightPadding = 2;  // the same for a text that would not fit at its size otherwise
 
 }  // namespace
 
@@ -26,10 +28,24 @@ TResultText::TResultText(int PixelSize, QWidget* Parent) : QLabel(Parent) {
   setPalette(White);
 }
 
+QFont FontFitting(QFont Font, const QString& Text, int Width) {
+  constexpr int Smallest = 7;
+  if (Font.pixelSize() <= 0) Font.setPixelSize(QFontInfo(Font).pixelSize());  // a font sized in points
+  while (Font.pixelSize() > Smallest && QFontMetrics(Font).horizontalAdvance(Text) > Width)
+    Font.setPixelSize(Font.pixelSize() - 1);
+  return Font;
+}
+
+int TResultText::Padding() const {
+  return QFontMetrics(font()).horizontalAdvance(text()) + 2 * kPadding + 1 <= width() ? kPadding : kTightPadding;
+}
+
+QFont TResultText::TextFont() const { return FontFitting(font(), text(), width() - 2 * Padding() - 1); }
+
 QRect TResultText::PlateRect() const {
   if (text().isEmpty()) return {};
   // An italic text leans past its advance: a pixel more on the right.
-  const int Width = std::min(width(), QFontMetrics(font()).horizontalAdvance(text()) + 2 * kPadding + 1);
+  const int Width = std::min(width(), QFontMetrics(TextFont()).horizontalAdvance(text()) + 2 * Padding() + 1);
   const int Left = alignment() & Qt::AlignRight ? width() - Width : 0;
   return QRect(Left, 0, Width, height());
 }
@@ -45,8 +61,8 @@ void TResultText::paintEvent(QPaintEvent*) {
   P.drawRoundedRect(QRectF(Plate), 4, 4);
   P.restore();
   P.setPen(palette().color(QPalette::WindowText));
-  P.setFont(font());
-  P.drawText(Plate.adjusted(kPadding, 0, -kPadding, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+  P.setFont(TextFont());
+  P.drawText(Plate.adjusted(Padding(), 0, -Padding(), 0), Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
 }  // namespace qv

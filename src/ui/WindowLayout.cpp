@@ -20,7 +20,12 @@ constexpr int kFieldHeight = 21;  // every field and list
 constexpr int kFieldPitch = 72;   // from one price field to the next: their borders overlap
 constexpr int kShortRow = 88;     // top of the short-term prices
 constexpr int kLongRow = 136;     // top of the long-term prices
-constexpr int kLevelWidth = 49;   // a level text
+constexpr int kShortLevels = 641;  // left of the short-term levels, just after their captions
+constexpr int kLongLevels = 857;   // and of the long-term ones
+constexpr int kShortPicture = 735;  // left of the short-term signal picture, beyond the widest price
+constexpr int kLongPicture = 943;
+constexpr int kLevelGap = 4;       // between a level's room and the picture
+constexpr int kPredictedIndent = 15;  // "Predicted price:" is wider than the levels' captions
 constexpr int kTextHeight = 18;   // a result text
 
 constexpr TControlLayout Box(std::string_view Name, TControlKind Kind, int Left, int Top, int Width, int Height,
@@ -40,6 +45,10 @@ constexpr TControlLayout Text(std::string_view Name, TControlKind Kind, int Left
 constexpr TControlLayout Picture(std::string_view Name, TControlKind Kind, int Left, int Top, TArtPicture Art,
                                  std::string_view Hint = {}, TBackdrop Backdrop = TBackdrop::None) {
   return {Name, Kind, Left, Top, 0, 0, Art, 0, Hint, Backdrop};
+}
+// A signal picture shown smaller than it is drawn, so the prices beside it have room.
+constexpr TControlLayout SignalPicture(std::string_view Name, int Left) {
+  return {Name, K::SignalPicture, Left, 254, 48, 43, A::SignalBuy, 0, {}, TBackdrop::BlueSocket};
 }
 constexpr TControlLayout HelpMark(std::string_view Name, int Left, int Top, int Tag) {
   return {Name, K::HelpMark, Left, Top, 0, 0, A::HelpMark, Tag, "Help"};
@@ -90,23 +99,27 @@ constexpr std::array kLayout = {
     HelpMark("Image25", 145, 281, 2), HelpMark("Image26", 297, 249, 3), HelpMark("Image27", 500, 249, 4),
     HelpMark("Image29", 648, 184, 6), HelpMark("Image30", 400, 618, 7), HelpMark("Image31", 912, 618, 7),
 
-    // Results.
-    Text("StopLossShortStaticText", K::LevelText, 656, 234, kLevelWidth),
-    Text("TakeProfitShortStaticText", K::LevelText, 656, 256, kLevelWidth),
-    Text("PredictedPriceShortStaticText", K::ResultText, 656, 278, 54, 11),
-    Text("StopLossLongStaticText", K::LevelText, 872, 234, kLevelWidth),
-    Text("TakeProfitLongStaticText", K::LevelText, 872, 256, kLevelWidth),
-    Text("PredictedPriceLongStaticText", K::ResultText, 872, 278, 54, 11),
+    // Results: the levels and predicted prices have room for seven digits and two decimals, or
+    // five and five, between their captions and the signal pictures.
+    Text("StopLossShortStaticText", K::LevelText, kShortLevels, 234, kShortPicture - kLevelGap - kShortLevels),
+    Text("TakeProfitShortStaticText", K::LevelText, kShortLevels, 256, kShortPicture - kLevelGap - kShortLevels),
+    Text("PredictedPriceShortStaticText", K::ResultText, kShortLevels + kPredictedIndent, 278,
+         kShortPicture - kLevelGap - kShortLevels - kPredictedIndent, 11),
+    Text("StopLossLongStaticText", K::LevelText, kLongLevels, 234, kLongPicture - kLevelGap - kLongLevels),
+    Text("TakeProfitLongStaticText", K::LevelText, kLongLevels, 256, kLongPicture - kLevelGap - kLongLevels),
+    Text("PredictedPriceLongStaticText", K::ResultText, kLongLevels + kPredictedIndent, 278,
+         kLongPicture - kLevelGap - kLongLevels - kPredictedIndent, 11),
+    // Above the short-term prices, between their captions and "Current price".
+    Text("LevelNoticeText", K::NoticeText, 296, 64, 366, 0, 18),
     Text("Label1", K::ResultText, 228, 620, 170, 13),
     Text("Label2", K::ResultText, 740, 620, 170, 13),
     // The consensus of several trainings, in the title row of each chart's group: the fixed
     // client area has no room under the probability texts.
     Text("ShortTermConsensusText", K::ResultText, 220, 325, 240, 12, 17, true),
     Text("LongTermConsensusText", K::ResultText, 734, 325, 240, 12, 17, true),
-    Picture("Image4", K::SignalPicture, 710, 246, A::SignalBuy, {}, TBackdrop::BlueSocket),
-    Picture("Image5", K::SignalPicture, 927, 246, A::SignalBuy, {}, TBackdrop::BlueSocket),
-    Picture("Image20", K::SignalMark, 720, 209, A::MarkBuy),
-    Picture("Image21", K::SignalMark, 936, 209, A::MarkBuy),
+    SignalPicture("Image4", kShortPicture), SignalPicture("Image5", kLongPicture),
+    Picture("Image20", K::SignalMark, kShortPicture + 5, 209, A::MarkBuy),
+    Picture("Image21", K::SignalMark, kLongPicture + 5, 209, A::MarkBuy),
     Box("PaintBox1", K::Chart, 30, 360, ChartWidth, ChartHeight, TBackdrop::ChartGrid),
     Box("PaintBox2", K::Chart, 544, 360, ChartWidth, ChartHeight, TBackdrop::ChartGrid),
 };

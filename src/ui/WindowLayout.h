@@ -26,6 +26,7 @@ enum class TControlKind {
   OptionChoice,   ///< the decimals list: leaving it stores the options
   LevelText,      ///< a stop-loss or take-profit level
   ResultText,     ///< white italic on a dark plate: predicted price, probability, consensus
+  NoticeText,     ///< a plain line of warning about the results, dark red
   SignalPicture,  ///< the large picture of a series' signal
   SignalMark,     ///< the arrow of a series' signal
   Chart,          ///< the chart of a series

@@ -205,8 +205,10 @@ TEST_F(Instrument, LevelsWithinOneBarsMoveAreToldAfterCalculate) {
   ASSERT_EQ(Load(*Form, Wavy("GOLD-M15.csv", 2018.71, 2, 2)), TCommandOutcome::Done);
   ASSERT_EQ(Form->CalculateButtonClick(), TCommandOutcome::Done);
   const std::string Notice = Form->LevelNoticeText.Caption();
-  EXPECT_EQ(Notice.rfind("Stop loss 30 pips (0.30) and take profit 30 pips (0.30) lie within the typical move of one bar (", 0), 0u)
-      << Notice;
+  EXPECT_EQ(Notice.rfind("Stop loss and take profit lie within one bar's typical move (", 0), 0u) << Notice;
+  Form->StopLossEdit.SetText("2000");
+  ASSERT_EQ(Form->CalculateButtonClick(), TCommandOutcome::Done);
+  EXPECT_EQ(Form->LevelNoticeText.Caption().rfind("Take profit lies within", 0), 0u);
   Form->StopLossEdit.SetText("2000");
   Form->TakeProfitEdit.SetText("2000");
   ASSERT_EQ(Form->CalculateButtonClick(), TCommandOutcome::Done);

@@ -95,6 +95,7 @@ private slots:
   void addAndClearWorkOnTheFields();
   void calculateFillsTheResultDisplays();
   void resultTextsReadWellOnTheWindow();
+  void longPricesAreShownWhole();
   void whileCalculatingTheBarFollowsAndCommandsAreRefused();
   void loadingAnExportSwitchesToFromFile();
   void chartPaintsTheModelsSegments_data();
@@ -177,8 +178,10 @@ void CalculatorWindowTest::controlsSitWhereTheLayoutPutsThem_data() {
       {"LoadImage", {288, 16, 121, 38}},  {"Image11", {772, 16, 121, 38}},
       {"Image13", {882, 87, 36, 20}},     {"Image33", {249, 113, 40, 18}},
       {"Image29", {648, 184, 40, 18}},    {"Image31", {912, 618, 40, 18}},
-      {"StopLossShortStaticText", {656, 234, 49, 18}},
-      {"TakeProfitLongStaticText", {872, 256, 49, 18}},
+      {"StopLossShortStaticText", {641, 234, 90, 18}},
+      {"TakeProfitLongStaticText", {857, 256, 82, 18}},
+      {"PredictedPriceShortStaticText", {656, 278, 75, 18}}, {"Image4", {735, 254, 48, 43}},
+      {"LevelNoticeText", {296, 64, 366, 18}},
       {"PaintBox1", {30, 360, 425, 249}}, {"PaintBox2", {544, 360, 425, 249}},
       {"BacktestImage", {488, 280, 62, 20}},
       {"ShortTermConsensusText", {220, 325, 240, 17}}, {"LongTermConsensusText", {734, 325, 240, 17}},
@@ -199,7 +202,7 @@ void CalculatorWindowTest::everyRowOfTheLayoutTableIsAWidgetOfItsKind() {
   const std::map<K, const char*> WidgetClass = {
       {K::PriceField, "QLineEdit"},      {K::AddField, "QLineEdit"},       {K::OptionField, "QLineEdit"},
       {K::Choice, "QComboBox"},          {K::OptionChoice, "QComboBox"},   {K::LevelText, "QLabel"},
-      {K::ResultText, "QLabel"},         {K::SignalPicture, "qv::TPictureView"},
+      {K::ResultText, "QLabel"},         {K::NoticeText, "QLabel"},        {K::SignalPicture, "qv::TPictureView"},
       {K::SignalMark, "qv::TPictureView"}, {K::Chart, "qv::TChartBox"},  {K::ProgressBar, "QProgressBar"},
       {K::Command, "qv::TPictureButton"}, {K::HelpMark, "qv::TPictureButton"},
       {K::CancelButton, "QPushButton"},
@@ -358,6 +361,31 @@ void CalculatorWindowTest::calculateFillsTheResultDisplays() {
   QCOMPARE(Label->font().pixelSize(), 13);
   QCOMPARE(Label->palette().color(QPalette::WindowText), QColor(Qt::white));
   QCOMPARE(Child<QLabel>("PredictedPriceLongStaticText")->font().pixelSize(), 11);
+}
+
+void CalculatorWindowTest::longPricesAreShownWhole() {
+  // Seven digits and two decimals, or five and five: every level and predicted price is shown
+  // whole and readable beside its signal picture.
+  qv::TfrmNeuralNetExtend& Model = FWindow->Model();
+  for (const char* Price : {"1234567.89", "12345.12345", "-12345.1234"}) {
+    for (qv::TLabelState* State : {&Model.StopLossShortStaticText, &Model.TakeProfitShortStaticText,
+                                   &Model.StopLossLongStaticText, &Model.TakeProfitLongStaticText,
+                                   &Model.PredictedPriceShortStaticText, &Model.PredictedPriceLongStaticText}) {
+      State->SetCaption(Price);
+      State->SetVisible(true);
+    }
+    for (const char* Name : {"StopLossShortStaticText", "TakeProfitShortStaticText", "StopLossLongStaticText",
+                             "TakeProfitLongStaticText", "PredictedPriceShortStaticText", "PredictedPriceLongStaticText"}) {
+      const auto* Label = Child<QLabel>(Name);
+      const auto* Result = qobject_cast<const qv::TResultText*>(Label);
+      const QFont Font = Result ? Result->TextFont() : Label->font();
+      const QString Why = QStringLiteral("%1 in %2 at %3 px").arg(QLatin1String(Price), QLatin1String(Name)).arg(Font.pixelSize());
+      QVERIFY2(QFontMetrics(Font).horizontalAdvance(Label->text()) <= Label->width(), qPrintable(Why));
+      QVERIFY2(Font.pixelSize() >= 9, qPrintable(Why));
+      for (const char* Picture : {"Image4", "Image5"})
+        QVERIFY2(!Label->geometry().intersects(Child<QWidget>(Picture)->geometry()), qPrintable(Why));
+    }
+  }
 }
 
 void CalculatorWindowTest::resultTextsReadWellOnTheWindow() {

@@ -225,6 +225,20 @@ int main(int argc, char** argv) {
     Ok = Save(Window.grab(), Folder, QStringLiteral("from-file.png")) && Ok;
   }
 
+  // 2b. Gold, quoted in two decimals, whose levels lie within a bar's typical move.
+  {
+    qv::TCalculatorWindow Window(OptionsFile);
+    const QString Export = Examples.absoluteFilePath(QStringLiteral("GOLD-M15.csv"));
+    if (QFileInfo::exists(Export)) {
+      Script.Files.push_back(Export.toStdString());
+      Click(Window, "LoadImage");
+      Click(Window, "Image12");
+      Window.show();
+      Settle();
+      Ok = Save(WithTitleBar(Window), Folder, QStringLiteral("gold.png")) && Ok;
+    }
+  }
+
   // 3. The error box of a Calculate whose stop loss is not a number.
   {
     qv::TCalculatorWindow Window(OptionsFile);
