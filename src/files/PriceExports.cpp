@@ -72,7 +72,7 @@ void ForEachExportLine(const std::string& FileName, TTake&& Take) {
     if (Taking) Taking = Take(Line, Number == 0);
     ++Number;
   }
-  if (Reader.Error() != 0) throw EInOutError(ImportErrorText(Reader.Error()));
+  if (Reader.Error() != 0) throw EInOutError(ImportErrorText(Reader.Error(), FileName));
 }
 
 // Raises the string list's own error for field Index of Line, which lacks it, with where:
@@ -148,7 +148,7 @@ void AppendField(const std::string& FileName, std::size_t First, int Index, bool
 
 std::string ReadExportText(const std::string& FileName) {
   std::string Text;
-  if (const int Error = TryReadFileBytes(FileName, Text); Error != 0) throw EInOutError(ImportErrorText(Error));
+  if (const int Error = TryReadFileBytes(FileName, Text); Error != 0) throw EInOutError(ImportErrorText(Error, FileName));
   if (Text.find('\0') != std::string::npos) throw EInOutError(SNotTextFile);
   return Text;
 }
