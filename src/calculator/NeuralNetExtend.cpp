@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "files/Options.h"
+#include "rtl/Exceptions.h"
 
 namespace qv {
 
@@ -583,7 +584,13 @@ TCommandOutcome TfrmNeuralNetExtend::CalculateButtonClick() {
   const int Profit = FieldInteger(TakeProfitEdit);
   const int Decimal = DecimalComboBox.ItemIndex() + 1;
   const int Loss = FieldInteger(StopLossEdit);
-  SaveOptions(TimeFrameComboBox.ItemIndex(), Loss, Profit, Decimal, FOptionsFile);
+  OptionsError.clear();
+  try {
+    SaveOptions(TimeFrameComboBox.ItemIndex(), Loss, Profit, Decimal, FOptionsFile);
+  } catch (const EIniFileException& E) {
+    if (!CalculateDespiteOptions) throw;
+    OptionsError = E.Message();
+  }
   TimeFrameComboBoxChange();
   const TResultSnapshot Before = TakeResultSnapshot();
   ResetResults();

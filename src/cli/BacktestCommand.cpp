@@ -16,6 +16,7 @@
 #include "cli/Output.h"
 #include "cli/TerminalServices.h"
 #include "files/Options.h"
+#include "rtl/OutputFiles.h"
 #include "rtl/SysUtils.h"
 
 namespace qv {
@@ -91,6 +92,8 @@ private:
 }  // namespace
 
 int RunBacktestCommand(const TBacktestOptions& O, TTerminalServices&) {
+  // An output the rule refuses (a device, the input itself) is told before the walk.
+  if (O.Csv) CheckOutputFile(*O.Csv, std::vector<std::string>{O.File});
   const THistoryFile File = LoadHistory(O.File);
   // The stored options of the time frame, as a window loading the file would show them;
   // what the command line gives wins.
@@ -122,7 +125,7 @@ int RunBacktestCommand(const TBacktestOptions& O, TTerminalServices&) {
   if (O.Json)
     cli::Print(cli::JsonText(Json(*Result, O.File)) + "\n");
   else
-    cli::PrintLines("Backtest of " + O.File + "\n" + SummaryText(*Result));
+    cli::PrintLines("Backtest of " + cli::ShownOnOutput(O.File) + "\n" + SummaryText(*Result));
   return 0;
 }
 
