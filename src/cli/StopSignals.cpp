@@ -7,11 +7,28 @@
 
 namespace qv::cli {
 
-TStopSignals::TStopSignals() {
-  sigemptyset(&FSet);
-  sigaddset(&FSet, SIGINT);
-  sigaddset(&FSet, SIGTERM);
+namespace {
+sigset_t EarlyOld;       // the mask before HoldStopSignalsEarly
+bool HeldEarly = false;  // until a TStopSignals takes the hold over
+
+sigset_t StopSet() {
+  sigset_t Set;
+  sigemptyset(&Set);
+  sigaddset(&Set, SIGINT);
+  sigaddset(&Set, SIGTERM);
+  return Set;
+}
+}  // namespace
+
+void HoldStopSignalsEarly() {
+  const sigset_t Set = StopSet();
+  HeldEarly = ::pthread_sigmask(SIG_BLOCK, &Set, &EarlyOld) == 0;
+}
+
+TStopSignals::TStopSignals() : FSet(StopSet()) {
   FHeld = ::pthread_sigmask(SIG_BLOCK, &FSet, &FOld) == 0;
+  if (FHeld && HeldEarly) FOld = EarlyOld;
+  HeldEarly = false;
 }
 
 TStopSignals::~TStopSignals() {

@@ -35,6 +35,10 @@ private:
   std::jthread FThread;
 };
 
+/// Holds SIGINT and SIGTERM back at once, before the program's own initialisation: the next
+/// TStopSignals takes this hold over (Release then restores what was before it).
+void HoldStopSignalsEarly();
+
 /// How long a stop waits for the program to end by itself before ending it.
 inline constexpr std::chrono::milliseconds StopGrace{1000};
 
