@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,7 +66,14 @@ TEST_F(OutputFilesTest, OnlyARegularFileOrNoneThatIsNoInputMayBeWritten) {
   ASSERT_EQ(::chmod(PathOf("ro.csv").c_str(), 0444), 0);
   ASSERT_EQ(::mkfifo(PathOf("pipe.csv").c_str(), 0600), 0);
   fs::create_directory(PathOf("dir.csv"));
-  MakeLink("/dev/null", "null.csv");
+  // The device is the test's own when it can be: should the rule ever break, the superuser
+  // would replace the machine's /dev/null.
+  std::string Device = "/dev/null";
+  if (::geteuid() == 0) {
+    Device = PathOf("null.dev");
+    ASSERT_EQ(::mknod(Device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  }
+  MakeLink(Device, "null.csv");
   MakeLink(PathOf("in.csv"), "to-in.csv");
   MakeLink(PathOf("dir.csv"), "to-dir");
   int Pipe[2];
@@ -84,7 +92,7 @@ TEST_F(OutputFilesTest, OnlyARegularFileOrNoneThatIsNoInputMayBeWritten) {
       {"a name without a file part", PathOf("dir.csv/"), EISDIR},
       {"a folder by \"..\"", PathOf("dir.csv/.."), EISDIR},
       {"a pipe", PathOf("pipe.csv"), ENotRegularFile},
-      {"a device", "/dev/null", ENotRegularFile},
+      {"a device", Device, ENotRegularFile},
       {"a link to a device", PathOf("null.csv"), ENotRegularFile},
       {"standard output through /proc", PipeOfThisProgram, ENotRegularFile},
       {"the input", PathOf("in.csv"), EInputFile},
@@ -114,7 +122,7 @@ TEST_F(OutputFilesTest, OnlyARegularFileOrNoneThatIsNoInputMayBeWritten) {
   }
   ::close(Pipe[0]);
   ::close(Pipe[1]);
-  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_TRUE(fs::is_character_file(Device));
   EXPECT_TRUE(fs::is_fifo(PathOf("pipe.csv")));
   EXPECT_EQ(ReadBytes(PathOf("in.csv")), "1.1\n");
   EXPECT_EQ(ReadBytes(PathOf("ro.csv")), "kept\n");
