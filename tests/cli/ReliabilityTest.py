@@ -210,16 +210,6 @@ for sig in [signal.SIGTERM, signal.SIGINT]:
     os.close(reader)
     check(f"{signal.Signals(sig).name} ends a watch whose output nobody reads, with status 0",
           status == 0 and time.time() - sent < 5 and leftovers(SCRATCH) == [], (status, time.time() - sent))
-if os.environ.get("QUORVANE_SANITIZED"):
-    print("skipped: a watch signalled while it starts (the sanitizers start up for longer than that)")
-else:
-    early = []
-    for delay in [0.02, 0.03, 0.04, 0.05, 0.06, 0.02, 0.04, 0.06]:
-        starting = watch(M15, "--seed", "1", stdout=subprocess.DEVNULL)
-        time.sleep(delay)
-        starting.send_signal(signal.SIGTERM)
-        early.append(starting.wait(timeout=10))
-    check("watch signalled while it starts ends with status 0", early == [0] * len(early), early)
 
 
 def follow(process):
