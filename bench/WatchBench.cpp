@@ -60,7 +60,8 @@ void BM_ScanBesideSignals(benchmark::State& State) {
     Files.push_back(Folder / ("PAIR" + std::to_string(i) + "-M15.csv"));
     WriteTextFileWhole(Files.back(), ExportText(50, 20240305u + static_cast<unsigned>(i)));
   }
-  std::this_thread::sleep_for(200ms);  // the files are at rest, as exports between two bars are
+  // The files are at rest, as exports between two bars are: untouched for longer than RestTime.
+  std::this_thread::sleep_for(RestTime + 100ms);
   double ScanWall = 0, ScanCpu = 0, SignalsWall = 0, SignalsCpu = 0;
   for (auto _ : State) {
     std::vector<std::string> Scan{QUORVANE_CLI, "scan", "--runs", "1", "--seed", "1"};

@@ -200,9 +200,6 @@ std::optional<TBacktestResult> TBacktest::Run(const THistory& History, const TBa
   return ScoreBacktest(History, S, Short, Long);
 }
 
-double TBacktest::Progress() const {
-  const long long Total = FBatch.EpochsTotal();
-  return Total > 0 ? std::min(1.0, static_cast<double>(FBatch.EpochsDone()) / static_cast<double>(Total)) : 0.0;
-}
+double TBacktest::Progress() const { return FBatch.Progress(); }
 
 }  // namespace qv

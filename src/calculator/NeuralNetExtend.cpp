@@ -11,6 +11,7 @@
 #include "files/ExportFormats.h"
 #include "files/Instrument.h"
 #include "files/Options.h"
+#include "rtl/Exceptions.h"
 
 namespace qv {
 
@@ -283,11 +284,15 @@ void TfrmNeuralNetExtend::DecimalComboBoxPropertiesChange() {
 void TfrmNeuralNetExtend::StopLossEditExit() {
   ++FOptionsStoreCount;
   UnmarkFields();
+  SaveInstrumentOptions(Instrument, TimeFrameComboBox.ItemIndex(), FieldOptions(), FOptionsFile);
+}
+
+TInstrumentOptions TfrmNeuralNetExtend::FieldOptions() {
   TInstrumentOptions Options;
   Options.TakeProfit = FieldLevel(TakeProfitEdit, "take profit");
   Options.Decimals = DecimalComboBox.ItemIndex() + 1;
   Options.StopLoss = FieldLevel(StopLossEdit, "stop loss");
-  SaveInstrumentOptions(Instrument, TimeFrameComboBox.ItemIndex(), Options, FOptionsFile);
+  return Options;
 }
 
 void TfrmNeuralNetExtend::Edit1PropertiesChange() { NotCalculated = true; }
@@ -684,9 +689,19 @@ void TfrmNeuralNetExtend::RestoreResultSnapshot(const TResultSnapshot& S) {
 TCommandOutcome TfrmNeuralNetExtend::CalculateButtonClick() {
   if (FCalculating) return TCommandOutcome::Refused;
   // The fields' settings are stored for the window's instrument and read back, as leaving
-  // them does; a stop loss or take profit that is no whole number above 0 stops here.
-  StopLossEditExit();
-  TimeFrameComboBoxChange();
+  // them does; a stop loss or take profit that is no whole number above 0 stops here. When
+  // the caller calculates despite a store that fails, the fields stay as they are.
+  ++FOptionsStoreCount;
+  UnmarkFields();
+  const TInstrumentOptions Options = FieldOptions();
+  OptionsError.clear();
+  try {
+    SaveInstrumentOptions(Instrument, TimeFrameComboBox.ItemIndex(), Options, FOptionsFile);
+  } catch (const EIniFileException& E) {
+    if (!CalculateDespiteOptions) throw;
+    OptionsError = E.Message();
+  }
+  if (OptionsError.empty()) TimeFrameComboBoxChange();
   const TResultSnapshot Before = TakeResultSnapshot();
   ResetResults();
   ProgressBar1.SetVisible(true);

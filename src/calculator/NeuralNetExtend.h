@@ -106,6 +106,11 @@ public:
   /// Independent trainings per signal, read from the options store with the others. With
   /// more than one, each signal is their consensus, taught together on the batch teacher.
   int TrainingsPerSignal = 1;
+  /// When set, a refused store of the options does not stop Calculate: the signals are
+  /// computed and the refusal kept in OptionsError (the command line prints its result and
+  /// then says so). The window leaves it unset: its error box shows the refusal instead.
+  bool CalculateDespiteOptions = false;
+  std::string OptionsError;             // the refused store of the last Calculate; empty when stored
   TConsensus ShortTermConsensus, LongTermConsensus;  // of the last calculation (Runs 0 with one training)
   TVector ShortTermPrices, ShortTermSeries, SumSignal;
   TVector LongTermPrices, LongTermSeries, SumSignal_2;
@@ -222,6 +227,9 @@ private:
   /// The stop loss or take profit in pips a field holds (Name says which): a whole number
   /// above 0; anything else marks the field and raises a clear error.
   int FieldLevel(TEditState& Field, const char* Name);
+  /// The stop loss, take profit and decimals of the fields, as they are stored; raises for a
+  /// level that is no whole number above 0 (FieldLevel).
+  TInstrumentOptions FieldOptions();
   /// Where a field is, for error texts: "short-term price 3".
   std::string FieldDescription(const TEditState& Field) const;
   void UnmarkFields();

@@ -69,6 +69,12 @@ long long TTrainingBatch::EpochsTotal() const {
   return FEpochsTotal;
 }
 
+double TTrainingBatch::Progress() const {
+  const std::lock_guard Lock(FLock);
+  const long long Done = FEpochsBefore + (FTeacher ? FTeacher->EpochsDone() : 0);
+  return FEpochsTotal > 0 ? std::min(1.0, static_cast<double>(Done) / static_cast<double>(FEpochsTotal)) : 0.0;
+}
+
 std::optional<std::vector<TTraining>> TTrainingBatch::Train(std::span<const TTrainingTask> Tasks, std::stop_token Stop) {
   {
     const std::lock_guard Lock(FLock);

@@ -81,6 +81,7 @@ public:
 
   long long EpochsDone() const;   // since ResetProgress
   long long EpochsTotal() const;  // at least the epochs of the Train calls since ResetProgress
+  double Progress() const;        // the part of EpochsTotal taught, 0 to 1
 
 private:
   int FThreadCount = 0;

@@ -17,6 +17,7 @@
 #include "cli/TerminalServices.h"
 #include "files/Instrument.h"
 #include "files/Options.h"
+#include "rtl/OutputFiles.h"
 #include "rtl/SysUtils.h"
 
 namespace qv {
@@ -105,6 +106,8 @@ void NoteLevelsWithinMove(const THistory& History, const TBacktestSettings& S) {
 }  // namespace
 
 int RunBacktestCommand(const TBacktestOptions& O, TTerminalServices&) {
+  // An output the rule refuses (a device, the input itself) is told before the walk.
+  if (O.Csv) CheckOutputFile(*O.Csv, std::vector<std::string>{O.File});
   const THistoryFile File = LoadHistory(O.File);
   // The stored settings of the file's instrument and time frame, as a window loading the file
   // would show them; what the command line gives wins.
@@ -135,7 +138,7 @@ int RunBacktestCommand(const TBacktestOptions& O, TTerminalServices&) {
   if (O.Json)
     cli::Print(cli::JsonText(Json(*Result, O.File)) + "\n");
   else
-    cli::PrintLines("Backtest of " + O.File + "\n" + SummaryText(*Result));
+    cli::PrintLines("Backtest of " + cli::ShownOnOutput(O.File) + "\n" + SummaryText(*Result));
   return 0;
 }
 

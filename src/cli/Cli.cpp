@@ -11,6 +11,7 @@
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "cli/OutputText.h"
+#include "cli/StopSignals.h"
 #include "cli/TerminalServices.h"
 #include "files/Options.h"
 #include "rtl/Exceptions.h"
@@ -21,17 +22,23 @@ namespace {
 
 struct TRun {
   TTerminalServices& Terminal;
+  cli::TStopSignals& Signals;
   int operator()(const cli::TSignalsArguments& A) const { return cli::RunSignals(A, Terminal); }
   int operator()(const cli::TImportArguments& A) const { return cli::RunImport(A, Terminal); }
   int operator()(const cli::TBacktestArguments& A) const { return RunBacktestCommand(A, Terminal); }
   int operator()(const cli::TScanArguments& A) const { return cli::RunScan(A, Terminal); }
-  int operator()(const cli::TWatchArguments& A) const { return cli::RunWatch(A, Terminal); }
+  int operator()(const cli::TWatchArguments& A) const { return cli::RunWatch(A, Terminal, Signals.Listen()); }
 };
 
 }  // namespace
 
 int QuorvaneCli(int argc, char** argv) {
+  // Held from the very start, so that watch ends by a stop signal that comes while it starts
+  // the way it ends by a later one; every other command lets them go at once.
+  cli::TStopSignals Signals;
   const cli::TParsed Parsed = cli::ParseCommandLine(argc, argv);
+  const auto* Command = std::get_if<cli::TCommand>(&Parsed);
+  if (Command == nullptr || !std::holds_alternative<cli::TWatchArguments>(*Command)) Signals.Release();
   if (const auto* Information = std::get_if<cli::TInformation>(&Parsed)) {
     cli::Print(Information->Text);
     return 0;
@@ -45,7 +52,7 @@ int QuorvaneCli(int argc, char** argv) {
   const TServicesGuard Services(Terminal);
   try {
     AdoptEarlierOptions();
-    return std::visit(TRun{Terminal}, std::get<cli::TCommand>(Parsed));
+    return std::visit(TRun{Terminal, Signals}, *Command);
   } catch (const Exception& E) {
     Terminal.ShowException(E.Message());
   } catch (const std::exception& E) {

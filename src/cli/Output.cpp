@@ -1,12 +1,15 @@
 #include "cli/Output.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "cli/OutputText.h"
+#include "rtl/TextFiles.h"
 
 namespace qv::cli {
 
@@ -52,16 +55,60 @@ std::string CsvText(const std::vector<std::string>& Header, const std::vector<st
   return Text;
 }
 
-void Print(std::string_view Text) { std::fwrite(Text.data(), 1, Text.size(), stdout); }
+namespace {
+// The error number of the first write to standard output that failed, 0 while none did.
+int WriteError = 0;
+
+void NoteWriteError() {
+  if (WriteError == 0) WriteError = errno != 0 ? errno : EIO;
+}
+}  // namespace
+
+void Print(std::string_view Text) {
+  errno = 0;
+  if (std::fwrite(Text.data(), 1, Text.size(), stdout) != Text.size()) NoteWriteError();
+}
 
 void PrintLines(std::string_view Text) {
-  static const bool Terminal = isatty(STDOUT_FILENO) != 0;
+  const bool Terminal = OutputIsTerminal();
   while (!Text.empty()) {
     const std::size_t End = Text.find('\n');
-    std::printf("%s\n", ShownText(Text.substr(0, End), Terminal).c_str());
+    Print(ShownText(Text.substr(0, End), Terminal) + "\n");
     if (End == std::string_view::npos) break;
     Text.remove_prefix(End + 1);
   }
+}
+
+bool OutputIsTerminal() {
+  static const bool Terminal = isatty(STDOUT_FILENO) != 0;
+  return Terminal;
+}
+
+std::string ShownOnOutput(std::string_view Text) { return OutputIsTerminal() ? TerminalText(Text) : std::string(Text); }
+
+bool FlushOutput() {
+  errno = 0;
+  if (std::fflush(stdout) != 0) NoteWriteError();
+  return WriteError == 0 && std::ferror(stdout) == 0;
+}
+
+void GuardStandardStreams() {
+  for (int Stream = STDIN_FILENO; Stream <= STDERR_FILENO; ++Stream) {
+    if (::fcntl(Stream, F_GETFD) != -1 || errno != EBADF) continue;
+    // open gives the lowest free number, which is this one.
+    const int Handle = ::open("/dev/null", O_RDONLY);
+    if (Handle >= 0 && Handle != Stream) ::close(Handle);
+  }
+}
+
+int CloseStandardOutput(int Status) {
+  FlushOutput();
+  if (WriteError == 0 && std::ferror(stdout) != 0) WriteError = EIO;
+  errno = 0;
+  if (std::fclose(stdout) != 0) NoteWriteError();
+  if (WriteError == 0) return Status;
+  std::fprintf(stderr, "quorvane-cli: write error: %s\n", SystemErrorText(WriteError).c_str());
+  return 1;
 }
 
 }  // namespace qv::cli

@@ -32,5 +32,23 @@ void Print(std::string_view Text);
 /// Writes lines to standard output; on a terminal each line is TerminalText, so no control
 /// character from a file reaches it.
 void PrintLines(std::string_view Text);
+/// True when standard output is a terminal.
+bool OutputIsTerminal();
+/// A name or text from a file for a line of standard output: on a terminal its control
+/// characters, line ends included, shown as "\xHH" (so a file name holding a line end cannot
+/// forge a line); elsewhere as it is.
+std::string ShownOnOutput(std::string_view Text);
+/// Hands what standard output holds to the system now (watch, line by line). False when a
+/// write to it has failed, now or before.
+bool FlushOutput();
+
+/// Keeps standard input, output and error taken: one the program was started without
+/// (">&-") gets /dev/null opened read-only, so that no file the program opens takes its
+/// number and a write to it fails (and is reported) instead of going nowhere.
+void GuardStandardStreams();
+/// Flushes and closes standard output at the end of the program. When any write to it has
+/// failed (a full disk, a closed output), says "quorvane-cli: write error: REASON" on standard
+/// error and returns 1; otherwise returns Status.
+int CloseStandardOutput(int Status);
 
 }  // namespace qv::cli

@@ -52,9 +52,10 @@ std::string ScanTable(const std::vector<TScanResult>& Results) {
   std::vector<std::vector<std::string>> Rows{
       {"File", "Time frame", "Last price", "Short term", "Predicted", "Long term", "Predicted"}};
   for (const TScanResult& R : Results) {
-    const std::string Name = ExtractFileName(R.File);
+    // A name or error holding a line end must not forge a row on a terminal.
+    const std::string Name = ShownOnOutput(ExtractFileName(R.File));
     if (!R.Ok()) {
-      Rows.push_back({Name, R.Error});
+      Rows.push_back({Name, ShownOnOutput(R.Error)});
       continue;
     }
     Rows.push_back({Name, TimeFrameName(R.Input.TimeFrame), R.Input.LastPrice, Cell(R.Short),

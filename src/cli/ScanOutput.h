@@ -15,7 +15,8 @@ namespace qv::cli {
 /// computed, "short" and "long" as `signals --json` gives them.
 TJson ScanJson(const TScanResult& Result, int Runs);
 
-/// The header and the rows of the text table of results, columns aligned.
+/// The header and the rows of the text table of results, columns aligned; for a terminal,
+/// the names and errors with their control characters shown (ShownOnOutput).
 std::string ScanTable(const std::vector<TScanResult>& Results);
 
 /// The signal of a result in a few words: "Short term Buy, long term No trade", with the

@@ -18,6 +18,8 @@ namespace qv::cli {
 
 namespace {
 
+const char* const SOptionsNotStored = "The options could not be stored: ";
+
 // Items of a comma-separated list, empty items kept.
 std::vector<std::string> SplitPrices(const std::string& Text) {
   std::vector<std::string> Items;
@@ -92,6 +94,8 @@ int RunSignals(const TSignalsArguments& A, TTerminalServices& Terminal) {
   if (A.Long) TypePrices(Form, 11, *A.Long);
   if (A.Smooth) Form.CheckBox1.SetChecked(true);
   if (A.Runs) Form.TrainingsPerSignal = *A.Runs;
+  // Options that cannot be stored do not cost the result: it is printed, then the refusal.
+  Form.CalculateDespiteOptions = true;
 
   ShowProgress(Form);
   const TCommandOutcome Calculated = Form.CalculateButtonClick();
@@ -114,7 +118,9 @@ int RunSignals(const TSignalsArguments& A, TTerminalServices& Terminal) {
                           Form.StopLossLongStaticText.Caption(), Form.TakeProfitLongStaticText.Caption(),
                           Form.LongTermConsensus};
   Report(Short, Long, A.Format);
-  return 0;
+  if (Form.OptionsError.empty()) return 0;
+  Terminal.ShowException(SOptionsNotStored + Form.OptionsError);
+  return 1;
 }
 
 }  // namespace qv::cli

@@ -74,7 +74,7 @@ void ForEachExportLine(const TExportSource& Source, TTake&& Take) {
     if (Taking) Taking = Take(Line, Number == 0);
     ++Number;
   }
-  if (Reader.Error() != 0) throw EInOutError(ImportErrorText(Reader.Error()));
+  if (Reader.Error() != 0) throw EInOutError(ImportErrorText(Reader.Error(), Source.FileName));
 }
 
 // A number written with a decimal comma: digits, one comma, digits, maybe a sign before.
@@ -207,7 +207,7 @@ void AppendField(const TExportSource& Source, std::size_t First, int Index, bool
 
 std::string ReadExportText(const std::string& FileName) {
   std::string Text;
-  if (const int Error = TryReadFileBytes(FileName, Text); Error != 0) throw EInOutError(ImportErrorText(Error));
+  if (const int Error = TryReadFileBytes(FileName, Text); Error != 0) throw EInOutError(ImportErrorText(Error, FileName));
   if (Text.find('\0') != std::string::npos) throw EInOutError(SNotTextFile);
   return Text;
 }

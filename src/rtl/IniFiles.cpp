@@ -1,6 +1,5 @@
 #include "rtl/IniFiles.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "rtl/Exceptions.h"
+#include "rtl/OutputFiles.h"
 #include "rtl/SignalCleanup.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TextFiles.h"
@@ -278,21 +278,18 @@ std::string ChangeValues(const std::string& Text, std::string_view Section, cons
   return Result;
 }
 
-// True when the mode gives nobody the right to write. Such a file or folder counts as
-// read-only even for the superuser, who passes every access() check: it is how a user marks
-// a file read-only here, and the program must not overwrite it behind their back.
-bool NoWriteBits(mode_t Mode) { return (Mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
-
 std::atomic<bool> WritesSynced{true};
 
 constexpr auto LockPatience = std::chrono::seconds(10);  // how long a write waits for another
 
 // The lock that serialises the replacements of one file between programs: flock on
-// ".NAME.lock" beside it. The holder removes that file before letting go, so no lock file
-// stays behind; a waiter that then gets the lock of a removed file tries again on the new one.
+// ".NAME.lock" beside it. The holder removes that file before letting go, and a signal that
+// ends the holder removes it too, so no lock file stays behind; a waiter that then gets the
+// lock of a removed file tries again on the new one. (One left by a program killed with
+// SIGKILL holds no lock: the next write there takes it and removes it.)
 class TReplaceLock {
 public:
-  TReplaceLock(const std::string& Folder, const std::string& Name) : FPath(Folder + "." + Name + ".lock") {
+  explicit TReplaceLock(const TOutputPlace& Place) : FPlace(Place), FName("." + Place.Name + ".lock") {
     const auto Deadline = std::chrono::steady_clock::now() + LockPatience;
     auto Pause = std::chrono::milliseconds(1);
     while (!TryLock()) {
@@ -306,7 +303,11 @@ public:
   }
   ~TReplaceLock() {
     if (FHandle < 0) return;
-    ::unlink(FPath.c_str());
+    {
+      const TSignalsHeld Held;
+      FListed.Release();
+      ::unlinkat(FPlace.Folder.Get(), FName.c_str(), 0);
+    }
     ::close(FHandle);
   }
   TReplaceLock(const TReplaceLock&) = delete;
@@ -318,7 +319,10 @@ private:
   // True when the lock is held; FHandle -2 when it can never be had (the file cannot be made).
   bool TryLock() {
     // Never through a link, never a pipe or device: O_NOFOLLOW, O_NONBLOCK and a regular file.
-    const int Handle = ::open(FPath.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    // Signals wait from making the file to listing it for removal.
+    const TSignalsHeld Held;
+    const int Folder = FPlace.Folder.Get();
+    const int Handle = ::openat(Folder, FName.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     struct stat Own {};
     if (Handle < 0 || ::fstat(Handle, &Own) != 0 || !S_ISREG(Own.st_mode)) {
       if (Handle >= 0) ::close(Handle);
@@ -331,131 +335,53 @@ private:
       return false;
     }
     struct stat Now {};
-    if (::lstat(FPath.c_str(), &Now) != 0 || Now.st_dev != Own.st_dev || Now.st_ino != Own.st_ino) {
+    if (::fstatat(Folder, FName.c_str(), &Now, AT_SYMLINK_NOFOLLOW) != 0 || Now.st_dev != Own.st_dev || Now.st_ino != Own.st_ino) {
       ::close(Handle);  // removed by the holder before us: take the next one
       FHandle = -1;
       return false;
     }
     FHandle = Handle;
+    FListed = TTemporaryFile(FPlace.FolderPath + FName);
     return true;
   }
 
-  std::string FPath;
+  const TOutputPlace& FPlace;
+  std::string FName;
   int FHandle = -1;
+  TTemporaryFile FListed;  // the lock file, listed for removal by a signal while it is held
 };
-
-// The process number in a temporary copy's name ".NAME.<pid>-<n>.tmp", or 0 when Entry is no
-// such name.
-pid_t CopyOwner(std::string_view Entry, std::string_view Name) {
-  const std::string Prefix = "." + std::string(Name) + ".";
-  if (!Entry.starts_with(Prefix) || !Entry.ends_with(".tmp")) return 0;
-  Entry = Entry.substr(Prefix.size(), Entry.size() - Prefix.size() - 4);
-  const std::size_t Dash = Entry.find('-');
-  if (Dash == 0 || Dash == std::string_view::npos || Dash + 1 == Entry.size()) return 0;
-  const auto Digits = [](std::string_view Text) { return std::all_of(Text.begin(), Text.end(), [](char c) { return c >= '0' && c <= '9'; }); };
-  if (!Digits(Entry.substr(0, Dash)) || !Digits(Entry.substr(Dash + 1)) || Dash > 9) return 0;
-  return static_cast<pid_t>(std::stol(std::string(Entry.substr(0, Dash))));
-}
-
-// Removes the temporary copies of Name that programs killed between writing and renaming left
-// in Folder: only our own regular files, only of processes that no longer exist.
-void RemoveLeftCopies(const std::string& Folder, const std::string& Name) {
-  DIR* Listing = ::opendir(Folder.c_str());
-  if (Listing == nullptr) return;
-  const uid_t User = ::geteuid();
-  while (const dirent* Entry = ::readdir(Listing)) {
-    const pid_t Owner = CopyOwner(Entry->d_name, Name);
-    if (Owner <= 0 || Owner == ::getpid() || ::kill(Owner, 0) == 0 || errno != ESRCH) continue;
-    const std::string Path = Folder + Entry->d_name;
-    struct stat Info {};
-    if (::lstat(Path.c_str(), &Info) == 0 && S_ISREG(Info.st_mode) && Info.st_uid == User) ::unlink(Path.c_str());
-  }
-  ::closedir(Listing);
-}
-
-// A name in Folder that no file has yet, created exclusively with the default mode and owned
-// so that it goes away on every path out, signals included.
-int CreateSibling(const std::string& Folder, const std::string& Name, TTemporaryFile& Copy) {
-  static std::atomic<unsigned> Counter{0};
-  const auto Clock = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-  for (int Attempt = 0; Attempt < 100; ++Attempt) {
-    const std::string Path = Folder + "." + Name + "." + IntToStr(::getpid()) + "-" +
-                             IntToStr(static_cast<long long>((Clock + Counter++) % 1000000007ull)) + ".tmp";
-    const TSignalsHeld Held;
-    const int Handle = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (Handle >= 0) Copy = TTemporaryFile(Path);
-    if (Handle >= 0 || errno != EEXIST) return Handle;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
-// Makes a finished rename durable; the new content is in place whatever this returns.
-void SyncFolder(const std::string& Folder) {
-  const int Handle = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (Handle < 0) return;
-  ::fsync(Handle);
-  ::close(Handle);
-}
-
-// Whether a link may be followed, by the rule of the kernel's protected_symlinks: in a folder
-// that everybody may write to and that has the sticky bit (/tmp), only a link of the user or
-// of the folder's owner; anyone can plant a link there to a file of someone else.
-bool MayFollow(const std::string& LinkName, const struct stat& Link) {
-  std::string Folder = ExtractFilePath(LinkName);
-  if (Folder.empty()) Folder = "./";
-  struct stat Info {};
-  if (::stat(Folder.c_str(), &Info) != 0) return false;
-  const bool Shared = (Info.st_mode & S_ISVTX) != 0 && (Info.st_mode & S_IWOTH) != 0;
-  return !Shared || Link.st_uid == ::geteuid() || Link.st_uid == Info.st_uid;
-}
 
 // Replaces the file by the result of Change applied to its content (empty when the file is
 // missing); the old content stays on failure.
 void ReplaceContents(const std::string& FileName, const std::function<std::string(const std::string&)>& Change) {
   const auto Refuse = [&FileName]() { RaiseUnableToWrite(FileName); };
-  // Through a link, its target is replaced (a dangling link is replaced itself).
-  std::string Target = FileName;
-  struct stat Link {};
-  if (::lstat(FileName.c_str(), &Link) == 0 && S_ISLNK(Link.st_mode)) {
-    if (!MayFollow(FileName, Link)) Refuse();
-    if (char* Real = ::realpath(FileName.c_str(), nullptr)) {
-      Target = Real;
-      std::free(Real);
-    } else if (errno != ENOENT) {
-      Refuse();
-    }
-  }
-  std::string Folder = ExtractFilePath(Target);
-  if (Folder.empty()) Folder = "./";
-  const std::string Name = ExtractFileName(Target);
-  struct stat FolderInfo {};
-  if (Name.empty() || ::stat(Folder.c_str(), &FolderInfo) != 0 || !S_ISDIR(FolderInfo.st_mode) ||
-      NoWriteBits(FolderInfo.st_mode) || ::access(Folder.c_str(), W_OK | X_OK) != 0)
-    Refuse();
+  // Through a link, its target is replaced; the rule of every output file decides where.
+  TOutputPlace Place;
+  if (FindOutputPlace(FileName, Place) != 0) Refuse();
+  const int Folder = Place.Folder.Get();
 
   // From reading the content to renaming the new one over it, no other program replaces it.
-  const TReplaceLock Lock(Folder, Name);
+  const TReplaceLock Lock(Place);
   if (!Lock.Held()) Refuse();
-  RemoveLeftCopies(Folder, Name);
+  RemoveLeftReplacements(Place);
 
   // The file itself must be a plain file that may be written and read, since what is not
   // changed has to be kept; opened without following a link that appeared meanwhile.
   std::string Text;
   struct stat Old {};
-  const int Reading = ::open(Target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int Reading = ::openat(Folder, Place.Name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   const bool Exists = Reading >= 0;
   if (!Exists && errno != ENOENT) Refuse();
   if (Exists) {
     const bool Readable = ::fstat(Reading, &Old) == 0 && S_ISREG(Old.st_mode) && !NoWriteBits(Old.st_mode) &&
-                          ::access(Target.c_str(), W_OK) == 0 && ReadHandleBytes(Reading, Text) == 0;
+                          ::faccessat(Folder, Place.Name.c_str(), W_OK, 0) == 0 && ReadHandleBytes(Reading, Text) == 0;
     ::close(Reading);
     if (!Readable) Refuse();
   }
   const std::string NewText = Change(Text);
 
   TTemporaryFile Copy;
-  const int Handle = CreateSibling(Folder, Name, Copy);
+  const int Handle = CreateReplacement(Place, Copy);
   if (Handle < 0) Refuse();
   bool Written = WriteFileBytes(Handle, NewText) == 0;
   if (Written && Exists) {
@@ -467,9 +393,8 @@ void ReplaceContents(const std::string& FileName, const std::function<std::strin
   const bool Synced = WritesSynced.load(std::memory_order_relaxed);
   Written = Written && (!Synced || ::fsync(Handle) == 0);
   Written = ::close(Handle) == 0 && Written;
-  if (!Written || ::rename(Copy.Path().c_str(), Target.c_str()) != 0) Refuse();  // the copy goes with Copy
-  Copy.Release();  // it is the file now
-  if (Synced) SyncFolder(Folder);
+  if (!Written || PutInPlace(Place, Copy) != 0) Refuse();  // the copy goes with Copy
+  if (Synced) SyncFolder(Place);
 }
 
 // A section header of the file and the key lines under it.

@@ -87,10 +87,12 @@ void SetIniWritesSynced(bool Synced);
 /// inside a value becomes a blank. The file is replaced whole (a synced temporary file in the
 /// same folder renamed over it), so it holds either the old or the new content, never part of
 /// one; a temporary file left by a program that was killed meanwhile is removed by the next
-/// write there. A refused write (read-only file or folder, missing folder, disk full, a file
-/// that is not a regular file, a link planted by another user in a shared sticky folder such
-/// as /tmp, a lock not given within 10 seconds) raises EIniFileException "Unable to write to
-/// %s" with the file's full path and changes nothing.
+/// write there. Where the file may be written is decided by the rule of every output file
+/// (FindOutputPlace of OutputFiles.h). A refused write (read-only file or folder, missing
+/// folder, disk full, a file that is not a regular file, a link planted by another user in a
+/// shared sticky folder such as /tmp anywhere in the path, a lock not given within 10 seconds)
+/// raises EIniFileException "Unable to write to %s" with the file's full path and changes
+/// nothing.
 class TIniFile {
 public:
   /// Names the file; nothing is opened or created.

@@ -14,7 +14,7 @@ namespace qv {
 
 namespace {
 
-constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
 constexpr int EntryCount = 64;  // far more files than the program ever holds at once
 
 // An entry moves Free -> Busy -> Listed -> Busy -> Free. Busy is only ever held by a thread
@@ -29,8 +29,10 @@ struct TEntry {
 TEntry Entries[EntryCount];
 static_assert(std::atomic<int>::is_always_lock_free, "the handler may only touch lock-free atomics");
 
+}  // namespace
+
 // Runs in the handler: only async-signal-safe calls.
-void RemoveListedFiles() {
+void RemoveListedFiles() noexcept {
   for (TEntry& Entry : Entries) {
     // Another thread may be between two steps of an entry; it cannot be stopped by this
     // signal (it holds it back), so it finishes shortly.
@@ -38,6 +40,8 @@ void RemoveListedFiles() {
     if (Entry.State.load(std::memory_order_acquire) == Listed) ::unlink(Entry.Path);
   }
 }
+
+namespace {
 
 void OnEndingSignal(int Signal) {
   const int SavedErrno = errno;

@@ -1,6 +1,8 @@
 #include "rtl/TextFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,10 +10,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <utility>
 
 #include "rtl/Exceptions.h"
+#include "rtl/OutputFiles.h"
 #include "rtl/SignalCleanup.h"
+#include "rtl/SysUtils.h"
 
 namespace qv {
 
@@ -34,14 +40,30 @@ ssize_t ReadSome(int Handle, char* Buffer, std::size_t Size) {
 }
 }  // namespace
 
-std::string ImportErrorText(int ErrorNumber) {
+namespace {
+// What a name that is no regular file is, in words ("is a pipe").
+std::string KindWords(int ErrorNumber, std::string_view FileName) {
+  struct stat Info {};
+  if (ErrorNumber == EISDIR) return "is a folder";
+  if (::stat(std::string(FileName).c_str(), &Info) != 0) return "is not a regular file";
+  if (S_ISFIFO(Info.st_mode)) return "is a pipe";
+  if (S_ISCHR(Info.st_mode) || S_ISBLK(Info.st_mode)) return "is a device";
+  if (S_ISSOCK(Info.st_mode)) return "is a socket";
+  if (S_ISDIR(Info.st_mode)) return "is a folder";
+  return "is not a regular file";
+}
+}  // namespace
+
+std::string ImportErrorText(int ErrorNumber, std::string_view FileName) {
   switch (ErrorNumber) {
     case ENOENT: return SFileNotFound;
     case ENOTDIR: return SPathNotFound;
-    case EACCES:
-    case EPERM:
     case EISDIR:
-    case ENotRegularFile: return SAccessDenied;
+    case ENotRegularFile:
+      if (!FileName.empty()) return std::string(SAccessDenied) + " (" + std::string(FileName) + " " + KindWords(ErrorNumber, FileName) + ")";
+      return SAccessDenied;
+    case EACCES:
+    case EPERM: return SAccessDenied;
     default: return FormatMessage(SInOutError, ErrorNumber);
   }
 }
@@ -236,7 +258,7 @@ std::vector<std::string> ReadTextLines(const std::string& FileName) {
 
 std::vector<std::string> ReadTextFileForImport(const std::string& FileName) {
   std::vector<std::string> Lines;
-  if (const int Error = ReadAllLines(FileName, Lines); Error != 0) throw EInOutError(ImportErrorText(Error));
+  if (const int Error = ReadAllLines(FileName, Lines); Error != 0) throw EInOutError(ImportErrorText(Error, FileName));
   return Lines;
 }
 
@@ -250,10 +272,64 @@ std::string TemporaryFolder() {
   return Result;
 }
 
+long ProcessNumberText(std::string_view Text) {
+  // Up to nine digits: every process number fits, and no text overflows.
+  if (Text.empty() || Text.size() > 9 || Text.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+  long Number = 0;
+  for (const char c : Text) Number = Number * 10 + (c - '0');
+  return Number;
+}
+
+void RemoveFilesOfEndedPrograms(int Folder, const char* Path, const std::function<long(std::string_view Name)>& OwnerOf) {
+  const int Handle = ::openat(Folder, Path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (Handle < 0) return;
+  DIR* Listing = ::fdopendir(Handle);
+  if (Listing == nullptr) {
+    ::close(Handle);
+    return;
+  }
+  const uid_t User = ::geteuid();
+  while (const dirent* Entry = ::readdir(Listing)) {
+    const long Owner = OwnerOf(Entry->d_name);
+    if (Owner <= 0 || Owner == ::getpid() || ::kill(static_cast<pid_t>(Owner), 0) == 0 || errno != ESRCH) continue;
+    struct stat Info {};
+    if (::fstatat(Handle, Entry->d_name, &Info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(Info.st_mode) && Info.st_uid == User)
+      ::unlinkat(Handle, Entry->d_name, 0);
+  }
+  ::closedir(Listing);
+}
+
+namespace {
+// The process number in a name Prefix + "<pid>-" + six characters + Suffix, or 0.
+long ExclusiveOwner(std::string_view Entry, std::string_view Prefix, std::string_view Suffix) {
+  constexpr std::size_t Unique = 6;
+  if (!Entry.starts_with(Prefix) || !Entry.ends_with(Suffix) || Entry.size() < Prefix.size() + Suffix.size() + Unique + 2)
+    return 0;
+  Entry = Entry.substr(Prefix.size(), Entry.size() - Prefix.size() - Suffix.size());
+  if (Entry[Entry.size() - Unique - 1] != '-') return 0;
+  return ProcessNumberText(Entry.substr(0, Entry.size() - Unique - 1));
+}
+
+// Once per program, per kind of name: the files of that kind that killed programs left.
+void SweepOnce(const std::string& Folder, std::string_view Prefix, std::string_view Suffix) {
+  static std::mutex Guard;
+  static std::set<std::string> Swept;
+  {
+    const std::lock_guard Lock(Guard);
+    if (!Swept.insert(Folder + '\n' + std::string(Prefix) + '\n' + std::string(Suffix)).second) return;
+  }
+  RemoveFilesOfEndedPrograms(AT_FDCWD, Folder.c_str(),
+                             [&](std::string_view Entry) { return ExclusiveOwner(Entry, Prefix, Suffix); });
+}
+}  // namespace
+
 TTemporaryFile WriteTextFileExclusive(std::string_view Contents, std::string_view Prefix, std::string_view Suffix) {
-  std::string Path = TemporaryFolder();
+  const std::string Folder = TemporaryFolder();
+  SweepOnce(Folder, Prefix, Suffix);
+  std::string Path = Folder;
   Path += Prefix;
-  Path += "XXXXXX";
+  Path += IntToStr(::getpid());
+  Path += "-XXXXXX";
   Path += Suffix;
   // mkstemps creates the file with O_CREAT | O_EXCL and mode 0600, so no other user can read
   // it and no earlier file of that name (or a planted link) is ever opened. The signals that
@@ -286,11 +362,15 @@ void WriteTextFileWhole(const std::string& FileName, std::string_view Contents) 
 void WriteTextFileWhole(const std::string& FileName, const std::function<void(const TTextSink&)>& Produce) {
   // A new file beside the old one, renamed over it once written whole and on disk: the file
   // holds its old content or all of the new, never a part.
-  const std::size_t Slash = FileName.rfind('/');
-  std::string Sibling = Slash == std::string::npos ? std::string() : FileName.substr(0, Slash + 1);
-  Sibling += ".quorvane-XXXXXX";
-  const int Handle = ::mkostemp(Sibling.data(), O_CLOEXEC);
-  if (Handle < 0) throw EFCreateError(FormatMessage(SFCreateError, {FileName, SystemErrorText(errno)}));
+  const auto Refuse = [&FileName](int Error) {
+    throw EFCreateError(FormatMessage(SFCreateError, {FileName, OutputErrorText(Error)}));
+  };
+  TOutputPlace Place;
+  if (const int Error = FindOutputPlace(FileName, Place); Error != 0) Refuse(Error);
+  RemoveLeftReplacements(Place);
+  TTemporaryFile Copy;
+  const int Handle = CreateReplacement(Place, Copy);
+  if (Handle < 0) Refuse(errno);
   int Error = 0;
   try {
     Produce([&](std::string_view Piece) {
@@ -298,20 +378,19 @@ void WriteTextFileWhole(const std::string& FileName, const std::function<void(co
     });
   } catch (...) {
     ::close(Handle);
-    ::unlink(Sibling.c_str());
-    throw;
+    throw;  // the copy goes with Copy
   }
-  // Readable by others as a file the user saves normally is (mkostemp made it owner-only).
-  const mode_t Mask = ::umask(0);
-  ::umask(Mask);
-  if (Error == 0 && ::fchmod(Handle, 0666 & ~Mask) != 0) Error = errno;
+  if (Error == 0 && Place.Exists) {
+    // The old file's owner where allowed (a change of owner may clear set-id bits, so it
+    // comes first), then its permissions; a new file has the default mode already.
+    if (::fchown(Handle, Place.Owner, Place.Group) != 0) { /* not ours to give away: keep ours */ }
+    if (::fchmod(Handle, Place.Mode) != 0) Error = errno;
+  }
   if (Error == 0 && ::fsync(Handle) != 0) Error = errno;
   if (::close(Handle) != 0 && Error == 0) Error = errno;
-  if (Error == 0 && ::rename(Sibling.c_str(), FileName.c_str()) != 0) Error = errno;
-  if (Error != 0) {
-    ::unlink(Sibling.c_str());
-    throw EFCreateError(FormatMessage(SFCreateError, {FileName, SystemErrorText(Error)}));
-  }
+  if (Error == 0) Error = PutInPlace(Place, Copy);
+  if (Error != 0) Refuse(Error);
+  SyncFolder(Place);
 }
 
 bool DeleteFile(const std::string& FileName) {

@@ -66,9 +66,10 @@ std::vector<std::string> ReadTextLines(const std::string& FileName);
 std::vector<std::string> ReadTextFileForImport(const std::string& FileName);
 
 /// The platform's input/output text for an error number of the readers: "File not found",
-/// "Path not found", "Access denied" (also for a folder, a pipe or a device), otherwise
-/// "I/O error %d" with the error number.
-std::string ImportErrorText(int ErrorNumber);
+/// "Path not found", "Access denied", otherwise "I/O error %d" with the error number. A folder,
+/// a pipe or a device is named with what it is when FileName is given ("Access denied
+/// (/tmp/feed is a pipe)").
+std::string ImportErrorText(int ErrorNumber, std::string_view FileName = {});
 
 /// Reads the whole file into Contents. Returns 0, or the error number of the failure (then
 /// Contents is left empty). Only regular files are read (OpenRegularFile).
@@ -89,13 +90,24 @@ std::string SystemErrorText(int ErrorNumber);
 /// The system's temporary folder with a trailing separator: $TMPDIR when set, else /tmp.
 std::string TemporaryFolder();
 
+/// The process number a name part holds ("4711"), or 0 when it is not one.
+long ProcessNumberText(std::string_view Text);
+
+/// Removes what programs killed without a chance to clean up left in a folder: each entry for
+/// which OwnerOf gives the number of a process that no longer runs, when it is a regular file
+/// of the user. The folder is Path, relative to the folder handle Folder (AT_FDCWD: to the
+/// current folder).
+void RemoveFilesOfEndedPrograms(int Folder, const char* Path, const std::function<long(std::string_view Name)>& OwnerOf);
+
 class TTemporaryFile;
 
-/// Creates a new file with a unique name (Prefix, six random characters, Suffix) in the
-/// temporary folder, exclusively and readable and writable by its owner only, writes Contents
-/// into it, closes it and returns it owned: it is removed when the owner goes, and also when
-/// SIGINT, SIGTERM or SIGHUP end the program first. Any failure removes what was created and
-/// raises EFCreateError "Cannot create file "%s". %s".
+/// Creates a new file with a unique name (Prefix, the process number, "-", six random
+/// characters, Suffix) in the temporary folder, exclusively and readable and writable by its
+/// owner only, writes Contents into it, closes it and returns it owned: it is removed when the
+/// owner goes, and also when a signal that ends the program (SignalCleanup.h) comes first.
+/// Files of the same Prefix and Suffix that killed programs left are removed with the first
+/// such file a program makes. Any failure removes what was created and raises EFCreateError
+/// "Cannot create file "%s". %s".
 TTemporaryFile WriteTextFileExclusive(std::string_view Contents, std::string_view Prefix = "quorvane-",
                                       std::string_view Suffix = ".txt");
 
@@ -103,9 +115,12 @@ TTemporaryFile WriteTextFileExclusive(std::string_view Contents, std::string_vie
 /// are written.
 bool SameFile(const std::string& A, const std::string& B);
 
-/// Writes Contents as the whole new content of FileName, created when missing: the file then
-/// holds all of it, or, when the write fails (EFCreateError "Cannot create file "%s". %s"),
-/// its old content.
+/// Writes Contents as the whole new content of FileName, created when missing, by the rule of
+/// every output file (FindOutputPlace of OutputFiles.h): the file then holds all of it, or,
+/// when the rule refuses the name or the write fails (EFCreateError "Cannot create file "%s".
+/// %s" with the reason), its old content. An existing file keeps its permissions; the new
+/// content goes to ".NAME.<pid>-<n>.tmp" beside it first, and such files that killed programs
+/// left are removed.
 void WriteTextFileWhole(const std::string& FileName, std::string_view Contents);
 /// Takes each piece of a text, in order.
 using TTextSink = std::function<void(std::string_view Piece)>;
@@ -117,8 +132,8 @@ void WriteTextFileWhole(const std::string& FileName, const std::function<void(co
 bool DeleteFile(const std::string& FileName);
 
 /// Owns a file on disk and removes it when it goes out of scope, on every path out. While it
-/// is owned, SIGINT, SIGTERM and SIGHUP (when the program has not set its own handling of
-/// them) remove it before they end the program.
+/// is owned, the signals that end the program (SignalCleanup.h; those the program has not
+/// set its own handling of) remove it before they end the program.
 class TTemporaryFile {
 public:
   TTemporaryFile() = default;

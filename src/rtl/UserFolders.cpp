@@ -1,11 +1,11 @@
 #include "rtl/UserFolders.h"
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
+
+#include "rtl/OutputFiles.h"
 
 namespace qv {
 
@@ -24,11 +24,6 @@ std::string HomeFolder() {
   return ".";
 }
 
-bool IsFolder(const std::string& Path) {
-  struct stat Status {};
-  return stat(Path.c_str(), &Status) == 0 && S_ISDIR(Status.st_mode);
-}
-
 }  // namespace
 
 std::string ConfigFolder() {
@@ -38,15 +33,6 @@ std::string ConfigFolder() {
   return WithSeparator(Base) + SProgramFolderName;
 }
 
-bool ForceFolders(const std::string& Folder) {
-  if (Folder.empty()) return true;
-  // Each component from the top down; one made by another program meanwhile is no failure.
-  for (std::size_t End = Folder.find('/', 1);; End = Folder.find('/', End + 1)) {
-    const std::string Part = Folder.substr(0, End);
-    if (!Part.empty() && !IsFolder(Part) && mkdir(Part.c_str(), S_IRWXU) != 0 && errno != EEXIST) return false;
-    if (End == std::string::npos) break;
-  }
-  return IsFolder(Folder);
-}
+bool ForceFolders(const std::string& Folder) { return MakeFolders(Folder) == 0; }
 
 }  // namespace qv

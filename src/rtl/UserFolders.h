@@ -11,7 +11,8 @@ namespace qv {
 std::string ConfigFolder();
 
 /// Creates Folder and every missing folder above it, each new one open to its owner only, as
-/// settings folders are. True when the folder exists afterwards.
+/// settings folders are, by the rule of the output files (MakeFolders: no link planted in a
+/// shared folder is followed). True when the folder exists afterwards.
 bool ForceFolders(const std::string& Folder);
 
 }  // namespace qv

@@ -29,8 +29,8 @@ namespace {
 
 constexpr int SortRole = Qt::UserRole + 1;  // what a cell sorts by, when not its text
 constexpr int FileRole = Qt::UserRole + 2;  // the file of the row, on its instrument cell
-// A look after the system reported a change: the second of the two a complete content needs.
-constexpr int SecondLookMs = 120;
+// A look after the system reported a change, once the file may have come to rest.
+constexpr int SecondLookMs = static_cast<int>(RestTime.count()) + 20;
 constexpr int PollMs = 500;  // the fallback for folders whose changes the system does not report
 
 const std::array<const char*, static_cast<std::size_t>(TWatchColumn::Count)> ColumnTitles = {
@@ -272,13 +272,10 @@ void TWatchlistWindow::TakeResults() {
   if (FResults) {
     for (const TScanResult& R : *FResults) {
       const TWatchNews News = FList.Apply(R, Now);
-      if (News.LogLine.empty()) continue;
-      Log->appendPlainText(Text(News.LogLine));
-      if (News.SignalChanged && FList.Notify && ShowNotification) {
-        const auto Index = FList.IndexOf(R.File);
-        ShowNotification(QStringLiteral("Quorvane: %1").arg(Text(FList.Rows()[*Index].Instrument)),
-                         Text(News.LogLine.substr(21)));
-      }
+      if (News.Empty()) continue;
+      Log->appendPlainText(Text(News.LogLine()));
+      if (News.SignalChanged && FList.Notify && ShowNotification)
+        ShowNotification(QStringLiteral("Quorvane: %1").arg(Text(News.Instrument)), Text(News.Instrument + "  " + News.Text));
     }
   }
   FResults.reset();

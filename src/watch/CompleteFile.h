@@ -15,25 +15,56 @@ namespace qv {
 struct TFileLook {
   int Error = 0;                // 0, or the error number of the look (ENOENT: the file is gone)
   std::uint64_t Device = 0, Inode = 0, Size = 0;
-  std::int64_t Modified = 0;    // nanoseconds since the epoch
+  std::int64_t Modified = 0;    // time of the last change of the content, ns since the epoch
+  std::int64_t Changed = 0;     // time of the last change of the status (permissions too)
   bool operator==(const TFileLook&) const = default;
 };
 
 /// Looks at a file, following links.
 TFileLook LookAt(const std::string& FileName);
 
-/// How long a file whose last line has no line end must stay unchanged before that line is
+/// The clock that tells how long a file has been seen unchanged: this program's own, which
+/// neither the file's times nor a change of the system's time can move.
+using TWatchClock = std::chrono::steady_clock;
+
+/// How long a file must be seen unchanged before its content is taken: longer than the pauses
+/// a writer makes between two lines of one export (a platform that flushes its file a line at
+/// a time, a busy disk). Writing the export to another name and renaming it over the file
+/// needs no such wait to be safe; this covers writers that rewrite the file in place.
+inline constexpr std::chrono::milliseconds RestTime{500};
+
+/// How long a file whose last line has no line end must be seen unchanged before that line is
 /// taken as its last price: until then the file is taken to be still being written.
 inline constexpr std::chrono::milliseconds SettleTime{2000};
 
+/// A file looked at again and again: the last look, and since when the file has been seen
+/// as it is now.
+class TSighting {
+public:
+  /// Takes a look made at Now. The first look of a file whose time of change lies RestTime or
+  /// more before the clock of this machine (and not after it) counts as at rest at once: a file
+  /// untouched for that long needs no wait. Afterwards only what was seen counts.
+  void See(const TFileLook& Look, TWatchClock::time_point Now);
+  /// The last look; none before the first.
+  const std::optional<TFileLook>& Look() const { return FLook; }
+  /// Whether the file has been seen unchanged for RestTime (or counted as at rest) at Now.
+  bool AtRest(TWatchClock::time_point Now) const;
+  /// Whether the file has been seen unchanged for SettleTime at Now.
+  bool Settled(TWatchClock::time_point Now) const;
+
+private:
+  std::optional<TFileLook> FLook;
+  TWatchClock::time_point FSince;  // when the file was first seen as it is now
+  bool FOld = false;               // at its first look, unchanged for RestTime by its time
+};
+
 /// The text of a file when it is complete, i.e. when nobody is writing it:
-/// - Before, an earlier look, is equal to a look now, and the file does not change while it
-///   is read (a change seen by any of these looks: std::nullopt, read again later);
-/// - its last line ends with a line end, or the file has not changed for SettleTime (then
-///   its last line counts as it is); an empty file counts only once settled.
+/// - it is at rest (Seen, its looks up to Now), a look now equals Seen's last look, and the
+///   file does not change while it is read (a change: std::nullopt, read again later);
+/// - its last line ends with a line end, or the file has been seen unchanged for SettleTime
+///   (then its last line counts as it is); an empty file counts only once settled.
 /// A file that cannot be read raises the readers' errors (EInOutError "File not found", ...).
-/// Now is the time of the look, given so that tests can choose it.
-std::optional<std::string> ReadCompleteText(const std::string& FileName, const TFileLook& Before,
-                                            std::chrono::system_clock::time_point Now = std::chrono::system_clock::now());
+std::optional<std::string> ReadCompleteText(const std::string& FileName, const TSighting& Seen,
+                                            TWatchClock::time_point Now = TWatchClock::now());
 
 }  // namespace qv

@@ -1,5 +1,9 @@
 #include "watch/FileWatch.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
 #include "rtl/AppServices.h"
 #include "rtl/Exceptions.h"
 #include "rtl/TextFiles.h"
@@ -19,7 +23,7 @@ void TFileWatch::Remove(std::size_t Index) {
   FStates.erase(FStates.begin() + static_cast<std::ptrdiff_t>(Index));
 }
 
-std::vector<TFileChange> TFileWatch::Look(std::chrono::system_clock::time_point Now) {
+std::vector<TFileChange> TFileWatch::Look(TWatchClock::time_point Now) {
   std::vector<TFileChange> Changes;
   for (std::size_t i = 0; i < FFiles.size(); ++i) {
     TState& S = FStates[i];
@@ -31,15 +35,14 @@ std::vector<TFileChange> TFileWatch::Look(std::chrono::system_clock::time_point 
       S.Error = Error;
       Changes.push_back({i, std::nullopt, Error});
     };
-    const bool Steady = S.Seen && *S.Seen == Look;
-    S.Seen = Look;
+    S.Seen.See(Look, Now);
     if (Look.Error != 0) {
-      Fail(ErrorBoxText(ImportErrorText(Look.Error)));
+      Fail(ErrorBoxText(ImportErrorText(Look.Error, FFiles[i])));
       continue;
     }
-    if ((S.Taken && *S.Taken == Look) || !Steady) continue;
+    if ((S.Taken && *S.Taken == Look) || !S.Seen.AtRest(Now)) continue;
     try {
-      std::optional<std::string> Text = ReadCompleteText(FFiles[i], Look, Now);
+      std::optional<std::string> Text = ReadCompleteText(FFiles[i], S.Seen, Now);
       if (!Text) continue;
       S.Taken = Look;
       const bool Recovered = !S.Error.empty();
@@ -51,6 +54,29 @@ std::vector<TFileChange> TFileWatch::Look(std::chrono::system_clock::time_point 
       Fail(ErrorBoxText(E.Message()));
     }
   }
+  return Changes;
+}
+
+std::optional<std::vector<TFileChange>> FirstContents(TFileWatch& Watch, std::chrono::milliseconds Interval,
+                                                      std::chrono::milliseconds Patience, std::stop_token Stop) {
+  std::vector<std::optional<TFileChange>> First(Watch.Files().size());
+  const auto Start = TWatchClock::now();
+  std::mutex Unused;
+  std::condition_variable_any Wake;
+  for (;;) {
+    for (TFileChange& Change : Watch.Look()) First[Change.Index] = std::move(Change);
+    if (std::all_of(First.begin(), First.end(), [](const auto& Change) { return Change.has_value(); })) break;
+    if (TWatchClock::now() - Start >= Patience) {
+      for (std::size_t i = 0; i < First.size(); ++i)
+        if (!First[i]) First[i] = TFileChange{i, std::nullopt, SStillWritten};
+      break;
+    }
+    std::unique_lock Lock(Unused);
+    Wake.wait_for(Lock, Stop, Interval, [] { return false; });
+    if (Stop.stop_requested()) return std::nullopt;
+  }
+  std::vector<TFileChange> Changes;
+  for (auto& Change : First) Changes.push_back(std::move(*Change));
   return Changes;
 }
 

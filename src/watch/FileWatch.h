@@ -5,12 +5,16 @@
 #include <chrono>
 #include <cstddef>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "watch/CompleteFile.h"
 
 namespace qv {
+
+/// The error of a file that did not come to rest while it was waited for.
+inline constexpr const char* SStillWritten = "The file is still being written.";
 
 /// What a look found new about one file.
 struct TFileChange {
@@ -20,9 +24,11 @@ struct TFileChange {
 };
 
 /// A list of files looked at again and again (a poll; a notification from the system only
-/// makes the next look come sooner). A content counts once it is complete: unchanged across
-/// two looks and while read, its last line ended (ReadCompleteText). A content equal to the
-/// one taken last is no change; an error is told once until the file is readable again.
+/// makes the next look come sooner). A content counts once it is complete (ReadCompleteText:
+/// seen unchanged for RestTime and while read, its last line ended or SettleTime passed). A
+/// content equal to the one taken last is no change; an error is told once until the file is
+/// readable again. A change of permissions is looked at too, so a file that turns unreadable
+/// is told even when its content stays.
 class TFileWatch {
 public:
   explicit TFileWatch(std::vector<std::string> Files = {});
@@ -35,11 +41,11 @@ public:
 
   /// Looks at every file once and returns what changed, in list order. Now is the time of
   /// the look (given so that tests can choose it).
-  std::vector<TFileChange> Look(std::chrono::system_clock::time_point Now = std::chrono::system_clock::now());
+  std::vector<TFileChange> Look(TWatchClock::time_point Now = TWatchClock::now());
 
 private:
   struct TState {
-    std::optional<TFileLook> Seen;   // the previous look
+    TSighting Seen;                  // the looks so far
     std::optional<TFileLook> Taken;  // the look whose content was taken last
     std::optional<std::string> Text; // that content
     std::string Error;               // the error told last, until the file can be read again
@@ -47,5 +53,12 @@ private:
   std::vector<std::string> FFiles;
   std::vector<TState> FStates;
 };
+
+/// The first complete content, or error, of every file of Watch: looks every Interval until
+/// each file has one, or until Patience has passed (the files still waiting then get the error
+/// SStillWritten). One change per file, in list order. Std::nullopt when Stop was requested.
+/// The scan and the start of quorvane-cli watch both wait this way.
+std::optional<std::vector<TFileChange>> FirstContents(TFileWatch& Watch, std::chrono::milliseconds Interval,
+                                                      std::chrono::milliseconds Patience, std::stop_token Stop = {});
 
 }  // namespace qv

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <thread>
 
 #include "calculator/NeuralNetExtend.h"
 #include "calculator/SignalInputs.h"
@@ -169,57 +168,15 @@ std::optional<std::vector<TScanResult>> TScanner::Run(std::span<const TScanRead>
   return Results;
 }
 
-double TScanner::Progress() const {
-  const long long Total = FBatch.EpochsTotal();
-  return Total > 0 ? std::min(1.0, static_cast<double>(FBatch.EpochsDone()) / static_cast<double>(Total)) : 0.0;
-}
+double TScanner::Progress() const { return FBatch.Progress(); }
 
 std::vector<TScanRead> ReadScanFiles(std::span<const std::string> Files, const TScanSettings& Settings,
                                      std::chrono::milliseconds Interval, std::chrono::milliseconds Patience) {
-  // Until it is read, an input names its file, instrument and time frame.
-  std::vector<TScanRead> Reads(Files.size());
-  for (std::size_t i = 0; i < Files.size(); ++i) {
-    Reads[i].Input = NamedInput(Files[i], Settings);
-  }
-  std::vector<TFileLook> Looks(Files.size());
-  std::vector<bool> Done(Files.size(), false);
-  const auto Start = std::chrono::steady_clock::now();
-  for (std::size_t i = 0; i < Files.size(); ++i) Looks[i] = LookAt(Files[i]);
-  // A file untouched for Interval already is as quiet as two looks that far apart can show:
-  // it is read at once; the others after a wait.
-  for (bool FirstPass = true;; FirstPass = false) {
-    if (!FirstPass) std::this_thread::sleep_for(Interval);
-    const auto Now = std::chrono::system_clock::now();
-    bool Waiting = false;
-    for (std::size_t i = 0; i < Files.size(); ++i) {
-      if (Done[i]) continue;
-      const auto Quiet = Now.time_since_epoch() - std::chrono::nanoseconds(Looks[i].Modified);
-      if (FirstPass && Looks[i].Error == 0 && Quiet < Interval) {
-        Waiting = true;
-        continue;
-      }
-      try {
-        if (const std::optional<std::string> Text = ReadCompleteText(Files[i], Looks[i], Now)) {
-          Reads[i].Input = ScanInputOf(Files[i], *Text, Settings);
-          Reads[i].Error.clear();
-          Done[i] = true;
-          continue;
-        }
-      } catch (...) {
-        Reads[i].Error = CurrentErrorText();
-        Done[i] = true;
-        continue;
-      }
-      Looks[i] = LookAt(Files[i]);
-      Waiting = true;
-    }
-    if (!Waiting) break;
-    if (std::chrono::steady_clock::now() - Start >= Patience) {
-      for (std::size_t i = 0; i < Files.size(); ++i)
-        if (!Done[i]) Reads[i].Error = SStillWritten;
-      break;
-    }
-  }
+  TFileWatch Watch(std::vector<std::string>(Files.begin(), Files.end()));
+  const std::vector<TFileChange> First = *FirstContents(Watch, Interval, Patience);
+  std::vector<TScanRead> Reads;
+  for (const TFileChange& Change : First)
+    Reads.push_back(ScanReadOf(Files[Change.Index], Change.Text, Change.Error, Settings));
   return Reads;
 }
 

@@ -16,7 +16,7 @@
 
 #include "calculator/SignalBatch.h"
 #include "files/Instrument.h"
-#include "watch/CompleteFile.h"
+#include "watch/FileWatch.h"
 
 namespace qv {
 
@@ -94,16 +94,12 @@ private:
   TTrainingBatch FBatch;
 };
 
-/// Reads files once they are complete (see ReadCompleteText): looks at them all, waits
-/// Interval, and reads each that did not change, again and again for the others until
-/// Patience has passed since the first look; a file still changing then has the error "The
-/// file is still being written.". A file that cannot be read or loaded has the read's error.
+/// Reads files once they are complete (FirstContents of FileWatch.h, a look every Interval):
+/// a file that cannot be read or loaded has the read's error, one that did not come to rest
+/// within Patience the error SStillWritten.
 std::vector<TScanRead> ReadScanFiles(std::span<const std::string> Files, const TScanSettings& Settings,
                                      std::chrono::milliseconds Interval = std::chrono::milliseconds(50),
                                      std::chrono::milliseconds Patience = std::chrono::milliseconds(10000));
-
-/// The error of a file that did not come to rest while it was waited for.
-inline constexpr const char* SStillWritten = "The file is still being written.";
 
 /// The text of the exception being handled, as the error box shows it (ErrorBoxText).
 std::string CurrentErrorText();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <utility>
 
 #include "rtl/SysUtils.h"
 #include "rtl/TextFiles.h"
@@ -17,17 +18,31 @@ const char* const SHeader = "# Quorvane watchlist";
 
 std::string KindWords(const TScanSeries& S) { return S.NoData ? "no data" : SignalKindName(S.Decision.Kind); }
 
-bool SameKinds(const TScanSeries& A, const TScanSeries& B) {
-  return A.NoData == B.NoData && (A.NoData || A.Decision.Kind == B.Decision.Kind);
-}
-
 // "Short term Buy -> Sell" for a series whose signal changed, empty otherwise.
 std::string Move(const char* Title, const TScanSeries& Was, const TScanSeries& Now) {
-  if (SameKinds(Was, Now)) return {};
+  if (!SignalKindChanged(Was, Now)) return {};
   return std::string(Title) + " " + KindWords(Was) + " -> " + KindWords(Now);
 }
 
 }  // namespace
+
+bool SignalKindChanged(const TScanSeries& Was, const TScanSeries& Now) {
+  return Was.NoData != Now.NoData || (!Was.NoData && Was.Decision.Kind != Now.Decision.Kind);
+}
+
+TWatchEvent TakeResult(TWatchState& State, const TScanResult& Result) {
+  if (!Result.Ok()) {
+    const bool Told = State.Error == Result.Error;
+    State.Error = Result.Error;
+    return Told ? TWatchEvent::None : TWatchEvent::Failed;
+  }
+  const bool Recovered = !State.Error.empty();
+  State.Error.clear();
+  const std::optional<TScanResult> Was = std::exchange(State.Result, Result);
+  if (!Was) return TWatchEvent::First;
+  if (SignalKindChanged(Was->Short, Result.Short) || SignalKindChanged(Was->Long, Result.Long)) return TWatchEvent::Changed;
+  return Recovered ? TWatchEvent::Readable : TWatchEvent::None;
+}
 
 std::string LocalTimeText(std::chrono::system_clock::time_point Time, const char* Format) {
   const std::time_t Seconds = std::chrono::system_clock::to_time_t(Time);
@@ -74,29 +89,24 @@ TWatchNews TWatchlist::Apply(const TScanResult& Result, std::chrono::system_cloc
   const std::optional<std::size_t> Index = IndexOf(Result.File);
   if (!Index) return News;
   TWatchRow& Row = FRows[*Index];
-  const std::string Stamp = LocalTimeText(Time) + "  " + Row.Instrument + "  ";
-  if (!Result.Ok()) {
-    if (Row.Error != Result.Error) News.LogLine = Stamp + Result.Error;
-    Row.Error = Result.Error;
-    return News;
-  }
-  const bool Recovered = !Row.Error.empty();
-  Row.Error.clear();
-  if (Row.Result) {
-    std::string Moves = Move("Short term", Row.Result->Short, Result.Short);
-    const std::string Long = Move("Long term", Row.Result->Long, Result.Long);
-    if (!Long.empty()) Moves += (Moves.empty() ? "" : ", ") + Long;
-    if (!Moves.empty()) {
+  const TScanSeries WasShort = Row.Result ? Row.Result->Short : TScanSeries{};
+  const TScanSeries WasLong = Row.Result ? Row.Result->Long : TScanSeries{};
+  switch (TakeResult(Row, Result)) {
+    case TWatchEvent::None: return News;
+    case TWatchEvent::First: News.Text = SignalSummary(Result); break;
+    case TWatchEvent::Failed: News.Text = Result.Error; break;
+    case TWatchEvent::Readable: News.Text = "readable again: " + SignalSummary(Result); break;
+    case TWatchEvent::Changed: {
+      News.Text = Move("Short term", WasShort, Result.Short);
+      const std::string Long = Move("Long term", WasLong, Result.Long);
+      if (!Long.empty()) News.Text += (News.Text.empty() ? "" : ", ") + Long;
       News.SignalChanged = true;
-      News.LogLine = Stamp + Moves;
       Row.Changed = true;
-    } else if (Recovered) {
-      News.LogLine = Stamp + "readable again: " + SignalSummary(Result);
+      break;
     }
-  } else {
-    News.LogLine = Stamp + SignalSummary(Result);
   }
-  Row.Result = Result;
+  News.Time = LocalTimeText(Time);
+  News.Instrument = Row.Instrument;
   return News;
 }
 

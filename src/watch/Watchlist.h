@@ -12,19 +12,44 @@
 
 namespace qv {
 
-/// One watched export.
-struct TWatchRow {
-  std::string File;
-  std::string Instrument;             // chosen by the user, or taken from the file name
+/// What a watched file showed last.
+struct TWatchState {
   std::optional<TScanResult> Result;  // the last signals computed, kept through later errors
   std::string Error;                  // why the file cannot be read or computed now; empty when fine
+};
+
+/// What a new result of a watched file tells the trader.
+enum class TWatchEvent {
+  None,      // nothing: the same signal kinds, or the error told already
+  First,     // the file's first signals
+  Changed,   // a signal kind differs from the last signals computed
+  Failed,    // an error other than the one told last (the last signals are kept)
+  Readable,  // readable again, with the signal kinds it had before its error
+};
+
+/// Whether a series' signal kind changed: Buy, Sell, No trade and "no data" are four kinds.
+bool SignalKindChanged(const TScanSeries& Was, const TScanSeries& Now);
+
+/// The rule of everything that follows files (quorvane-cli watch, the watchlist): takes a new
+/// result into State and says what it tells.
+TWatchEvent TakeResult(TWatchState& State, const TScanResult& Result);
+
+/// One watched export.
+struct TWatchRow : TWatchState {
+  std::string File;
+  std::string Instrument;             // chosen by the user, or taken from the file name
   bool Changed = false;               // its signal changed since the user last acknowledged it
 };
 
-/// What a new result of a row meant.
+/// What a new result of a row meant: a log entry in its parts.
 struct TWatchNews {
   bool SignalChanged = false;  // a signal differs from the last one computed
-  std::string LogLine;         // "12:05:31  EURUSD  Short term Buy -> Sell"; empty when nothing to tell
+  std::string Time;            // when, as LocalTimeText writes it
+  std::string Instrument;      // the row's instrument
+  std::string Text;            // what happened: "Short term Buy -> Sell"; empty when nothing to tell
+  bool Empty() const { return Text.empty(); }
+  /// The line of the log: "2026-01-02 12:05:31  EURUSD  Short term Buy -> Sell".
+  std::string LogLine() const { return Time + "  " + Instrument + "  " + Text; }
 };
 
 /// A time in the local time zone, formatted by strftime's Format ("2026-01-02 10:11:12").
@@ -45,9 +70,10 @@ public:
   /// Clears the change mark of row Index.
   void Acknowledge(std::size_t Index);
 
-  /// Takes a computed result (or its error) for the row of its file. The first result of a
-  /// row is no change; a later one whose signal kinds differ marks the row and tells it; an
-  /// error keeps the last signals and tells the error once. Time stamps the log line.
+  /// Takes a computed result (or its error) for the row of its file by the rule of TakeResult:
+  /// the first result of a row is told but is no change; a later one whose signal kinds differ
+  /// marks the row and tells it; an error keeps the last signals and is told once. Time stamps
+  /// the news.
   TWatchNews Apply(const TScanResult& Result, std::chrono::system_clock::time_point Time);
   /// The row of File, or nullopt.
   std::optional<std::size_t> IndexOf(const std::string& File) const;

@@ -360,14 +360,14 @@ TEST_F(PriceExportsTest, UnreadableFileRaisesThePlatformTextAndAppendsNothing) {
   struct Case {
     const char* Name;
     const char* File;
-    const char* Message;
+    std::string Message;
   };
   const Case Cases[] = {
       {"missing file", "missing.csv", "File not found"},
       {"missing folder", "missing/prices.csv", "File not found"},
-      {"folder", "folder.csv", "Access denied"},
-      {"pipe", "pipe.csv", "Access denied"},
-      {"link to a device", "zero.csv", "Access denied"},
+      {"folder", "folder.csv", "Access denied (" + PathOf("folder.csv") + " is a folder)"},
+      {"pipe", "pipe.csv", "Access denied (" + PathOf("pipe.csv") + " is a pipe)"},
+      {"link to a device", "zero.csv", "Access denied (" + PathOf("zero.csv") + " is a device)"},
       {"NUL bytes", "binary.csv", "File is not a text file"},
   };
   const std::pair<const char*, TReader> Readers[] = {
@@ -375,7 +375,7 @@ TEST_F(PriceExportsTest, UnreadableFileRaisesThePlatformTextAndAppendsNothing) {
   for (const Case& Row : Cases)
     for (const auto& [Kind, Read] : Readers) {
       SCOPED_TRACE(std::string(Row.Name) + " read as " + Kind);
-      CheckRead(Read, PathOf(Row.File), {}, Fails::InOut, Row.Message);
+      CheckRead(Read, PathOf(Row.File), {}, Fails::InOut, Row.Message.c_str());
     }
   ::alarm(0);
 }

@@ -148,7 +148,7 @@ TEST_F(SignalFileTest, AFileThatIsNoTextIsRefused) {
     ReadSignalFile(PathOf("pipe.SAV"));
     ADD_FAILURE() << "no error raised";
   } catch (const EInOutError& Error) {
-    EXPECT_EQ(Error.Message(), "Access denied");
+    EXPECT_EQ(Error.Message(), "Access denied (" + PathOf("pipe.SAV") + " is a pipe)");
   }
   ::alarm(0);
 }

@@ -136,7 +136,8 @@ TEST_F(TextFilesTest, OnlyRegularFilesAreRead) {
   ASSERT_EQ(::mkfifo(PathOf("pipe.csv").c_str(), 0600), 0);
   ASSERT_EQ(::symlink("/dev/zero", PathOf("zero.csv").c_str()), 0);
   ASSERT_EQ(::symlink(PathOf("pipe.csv").c_str(), PathOf("to-pipe.csv").c_str()), 0);
-  for (const char* Name : {"pipe.csv", "zero.csv", "to-pipe.csv"}) {
+  const std::pair<const char*, const char*> Cases[] = {{"pipe.csv", "a pipe"}, {"zero.csv", "a device"}, {"to-pipe.csv", "a pipe"}};
+  for (const auto& [Name, Kind] : Cases) {
     SCOPED_TRACE(Name);
     const std::string Path = PathOf(Name);
     std::string Bytes = "old";
@@ -155,7 +156,7 @@ TEST_F(TextFilesTest, OnlyRegularFilesAreRead) {
       ReadTextFileForImport(Path);
       ADD_FAILURE() << "no error raised";
     } catch (const EInOutError& Error) {
-      EXPECT_EQ(Error.Message(), "Access denied");
+      EXPECT_EQ(Error.Message(), "Access denied (" + Path + " is " + Kind + ")");
     }
   }
   WriteBytes(PathOf("plain.csv"), "a\nb");
@@ -190,7 +191,7 @@ TEST_F(TextFilesTest, ImportReaderRaisesThePlatformInputOutputTexts) {
   const Case Cases[] = {
       {"missing file", PathOf("missing.csv"), "File not found"},
       {"folder part is a file", PathOf("plain/prices.csv"), "Path not found"},
-      {"a folder", Folder, "Access denied"},
+      {"a folder", Folder, "Access denied (" + Folder + " is a folder)"},
       {"any other failure", PathOf(LongName), "I/O error " + std::to_string(ENAMETOOLONG)},
   };
   for (const Case& Row : Cases) {
@@ -215,9 +216,11 @@ TEST_F(TextFilesTest, ExclusiveFileGetsAUniqueOwnerOnlyNameInTheTemporaryFolder)
   for (const std::string& Path : {First.Path(), Second.Path()}) {
     SCOPED_TRACE(Path);
     EXPECT_EQ(ExtractFilePath(Path), Folder);
+    // The process number in the name tells a later program whether its owner still runs.
     const std::string Name = Path.substr(Folder.size());
-    EXPECT_EQ(Name.rfind("learn-", 0), 0u);
-    EXPECT_EQ(Name.size(), std::string("learn-XXXXXX.txt").size());
+    const std::string Owner = "learn-" + std::to_string(::getpid()) + "-";
+    EXPECT_EQ(Name.rfind(Owner, 0), 0u);
+    EXPECT_EQ(Name.size(), Owner.size() + std::string("XXXXXX.txt").size());
     EXPECT_EQ(Name.substr(Name.size() - 4), ".txt");
     struct stat Info {};
     ASSERT_EQ(::stat(Path.c_str(), &Info), 0);

@@ -19,37 +19,51 @@ namespace qv {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::system_clock;
 
 struct CompleteFileTest : test::TemporaryFolderTest {
-  // The time of the file's last change, as a look saw it.
-  static Clock::time_point ModifiedAt(const TFileLook& Look) {
-    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(Look.Modified)));
+  // Sets the file's time of change Age before now (after now for a negative Age).
+  static void Age(const std::string& File, std::chrono::seconds Age) {
+    const auto Time = std::filesystem::file_time_type::clock::now() - Age;
+    std::filesystem::last_write_time(File, Time);
   }
 };
 
-TEST_F(CompleteFileTest, TakesATextOnceItsLastLineEndsOrTheFileHasSettled) {
+// "Unchanged" is what this program saw, never the file's time against the clock: a platform
+// on a machine whose clock is ahead writes times in the future. Only a file first seen with a
+// time long past counts as at rest at once, and even then a last line without its end waits.
+TEST_F(CompleteFileTest, TakesATextOnceSeenAtRestAndItsLastLineEndsOrItHasSettled) {
   struct Case {
     const char* Name;
     const char* Bytes;
-    std::chrono::milliseconds Since;  // time since the file's last change
+    std::chrono::seconds Age;          // of the file's time of change when first seen
+    std::chrono::milliseconds Seen;    // how long it has been seen unchanged
     bool Complete;
   };
   const Case Cases[] = {
-      {"lines ended by LF", "1.1\n1.2\n", 0ms, true},
-      {"lines ended by CR LF", "1.1\r\n1.2\r\n", 0ms, true},
-      {"a half-written last line", "1.1\n1.2", 0ms, false},
-      {"a half-written line just before settling", "1.1\n1.2", SettleTime - 1ms, false},
-      {"a last line without an end, settled", "1.1\n1.2", SettleTime, true},
-      {"an empty file just created", "", 0ms, false},
-      {"an empty file, settled", "", SettleTime + 1s, true},
+      {"lines ended by LF, at rest", "1.1\n1.2\n", 0s, RestTime, true},
+      {"lines ended by CR LF, at rest", "1.1\r\n1.2\r\n", 0s, RestTime, true},
+      {"complete lines, not yet at rest", "1.1\n1.2\n", 0s, RestTime - 1ms, false},
+      {"a half-written last line", "1.1\n1.2", 0s, RestTime, false},
+      {"a half-written line just before settling", "1.1\n1.2", 0s, SettleTime - 1ms, false},
+      {"a last line without an end, settled", "1.1\n1.2", 0s, SettleTime, true},
+      {"an empty file just created", "", 0s, RestTime, false},
+      {"an empty file, settled", "", 0s, SettleTime + 1s, true},
+      {"a file untouched for an hour, at first sight", "1.1\n1.2\n", 3600s, 0ms, true},
+      {"untouched for an hour, but its last line has no end", "1.1\n1.2", 3600s, 0ms, false},
+      {"a time an hour ahead of the clock, at first sight", "1.1\n1.2\n", -3600s, 0ms, false},
+      {"a time ahead of the clock, seen at rest", "1.1\n1.2\n", -3600s, RestTime, true},
+      {"a time ahead, no last line end, settled", "1.1\n1.2", -3600s, SettleTime, true},
   };
+  const TWatchClock::time_point Start = TWatchClock::now();
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
-    const std::string File = PathOf("export.csv");
+    const std::string File = PathOf(std::string("export-") + std::to_string(&C - Cases) + ".csv");
     WriteBytes(File, C.Bytes);
-    const TFileLook Look = LookAt(File);
-    const std::optional<std::string> Text = ReadCompleteText(File, Look, ModifiedAt(Look) + C.Since);
+    Age(File, C.Age);
+    TSighting Seen;
+    Seen.See(LookAt(File), Start);
+    Seen.See(LookAt(File), Start + C.Seen);
+    const std::optional<std::string> Text = ReadCompleteText(File, Seen, Start + C.Seen);
     EXPECT_EQ(Text.has_value(), C.Complete);
     if (Text) {
       EXPECT_EQ(*Text, C.Bytes);
@@ -57,19 +71,25 @@ TEST_F(CompleteFileTest, TakesATextOnceItsLastLineEndsOrTheFileHasSettled) {
   }
 }
 
-TEST_F(CompleteFileTest, AFileThatChangedSinceTheEarlierLookIsReadAgainLater) {
+TEST_F(CompleteFileTest, AFileThatChangedSinceTheLastLookIsReadAgainLater) {
   const std::string File = PathOf("export.csv");
   WriteBytes(File, "1.1\n");
-  const TFileLook Before = LookAt(File);
-  WriteBytes(File, "1.1\n1.2\n");
-  EXPECT_FALSE(ReadCompleteText(File, Before).has_value());
-  EXPECT_EQ(ReadCompleteText(File, LookAt(File)), "1.1\n1.2\n");
+  TSighting Seen;
+  const TWatchClock::time_point Start = TWatchClock::now();
+  Seen.See(LookAt(File), Start);
+  WriteBytes(File, "1.1\n1.2\n1.3\n");
+  EXPECT_FALSE(ReadCompleteText(File, Seen, Start + RestTime).has_value());
+  Seen.See(LookAt(File), Start + RestTime);
+  EXPECT_FALSE(ReadCompleteText(File, Seen, Start + RestTime).has_value()) << "just seen changed";
+  EXPECT_EQ(ReadCompleteText(File, Seen, Start + 2 * RestTime), "1.1\n1.2\n1.3\n");
 }
 
 TEST_F(CompleteFileTest, AFileThatCannotBeReadRaisesTheReadersError) {
   const std::string File = PathOf("gone.csv");
+  TSighting Seen;
+  Seen.See(LookAt(File), TWatchClock::now());
   try {
-    ReadCompleteText(File, LookAt(File));
+    ReadCompleteText(File, Seen);
     FAIL() << "no error";
   } catch (const EInOutError& E) {
     EXPECT_EQ(E.Message(), "File not found");
@@ -83,30 +103,39 @@ TEST_F(CompleteFileTest, AWatchTellsEachCompleteContentOnceAndEachErrorOnce) {
   const std::string File = PathOf("EURUSD-M15.csv");
   WriteBytes(File, "1.1\n");
   TFileWatch Watch({File});
-  // A step writes the file (or removes it, or leaves it) and then looks twice, as two polls do.
+  // A step writes the file (or removes it, or leaves it) and then looks twice, at once and
+  // Wait later, as two polls do.
   struct Step {
     const char* Name;
-    const char* Bytes;  // nullptr: remove the file; "=": leave it as it is
-    const char* Told;   // the change told: its text, "!" + the error, or nullptr for none
+    const char* Bytes;  // nullptr: remove the file; "=": leave it as it is; "/": a folder in its place
+    std::string Told;   // the change told: its text, "!" + the error, or "" for none
+    std::chrono::milliseconds Wait = RestTime;
   };
   const Step Steps[] = {
       {"the first complete content", "=", "1.1\n"},
-      {"nothing new", "=", nullptr},
-      {"the same content written again", "1.1\n", nullptr},
+      {"nothing new", "=", ""},
+      {"the same content written again", "1.1\n", ""},
       {"a line appended", "1.1\n1.2\n", "1.1\n1.2\n"},
-      {"a half-written line", "1.1\n1.2\n1.", nullptr},
+      {"a half-written line", "1.1\n1.2\n1.", ""},
       {"the line completed", "1.1\n1.2\n1.3\n", "1.1\n1.2\n1.3\n"},
+      {"a pause at a line end shorter than the rest", "1.1\n1.2\n1.3\n1.4\n", "", RestTime - 200ms},
+      {"the rewrite finished", "1.1\n1.2\n1.3\n1.4\n1.5\n", "1.1\n1.2\n1.3\n1.4\n1.5\n"},
       {"the file removed", nullptr, "!File not found."},
-      {"still missing", "=", nullptr},
+      {"still missing", "=", ""},
       {"written again", "2.1\n", "2.1\n"},
+      {"a folder in its place", "/", "!Access denied (" + File + " is a folder)"},
+      {"a file again", "2.1\n", "2.1\n"},
   };
+  TWatchClock::time_point Now = TWatchClock::now();
   for (const Step& S : Steps) {
     SCOPED_TRACE(S.Name);
-    if (!S.Bytes) std::filesystem::remove(File);
-    else if (std::string_view(S.Bytes) != "=") WriteBytes(File, S.Bytes);
-    std::vector<TFileChange> Changes = Watch.Look();
-    for (const TFileChange& Change : Watch.Look()) Changes.push_back(Change);
-    if (!S.Told) {
+    if (!S.Bytes || std::string_view(S.Bytes) == "/" || std::filesystem::is_directory(File)) std::filesystem::remove(File);
+    if (S.Bytes && std::string_view(S.Bytes) == "/") std::filesystem::create_directory(File);
+    else if (S.Bytes && std::string_view(S.Bytes) != "=") WriteBytes(File, S.Bytes);
+    Now += 1s;
+    std::vector<TFileChange> Changes = Watch.Look(Now);
+    for (const TFileChange& Change : Watch.Look(Now + S.Wait)) Changes.push_back(Change);
+    if (S.Told.empty()) {
       EXPECT_TRUE(Changes.empty());
       continue;
     }
@@ -114,7 +143,7 @@ TEST_F(CompleteFileTest, AWatchTellsEachCompleteContentOnceAndEachErrorOnce) {
     EXPECT_EQ(Changes[0].Index, 0u);
     if (S.Told[0] == '!') {
       EXPECT_FALSE(Changes[0].Text.has_value());
-      EXPECT_EQ(Changes[0].Error, S.Told + 1);
+      EXPECT_EQ(Changes[0].Error, S.Told.substr(1));
     } else {
       EXPECT_EQ(Changes[0].Text, S.Told);
       EXPECT_EQ(Changes[0].Error, "");

@@ -52,11 +52,11 @@ TEST(WatchlistTest, TellsAChangedSignalAndAnErrorOnceAndKeepsTheLastSignals) {
     EXPECT_EQ(Row.Changed, S.Changed);
     EXPECT_EQ(News.SignalChanged, std::string_view(S.Told).find("->") != std::string_view::npos);
     if (std::string_view(S.Told).empty()) {
-      EXPECT_EQ(News.LogLine, "");
+      EXPECT_TRUE(News.Empty());
     } else {
-      // "2026-01-02 10:11:12  " then the news.
-      ASSERT_GT(News.LogLine.size(), 21u);
-      EXPECT_EQ(News.LogLine.substr(21), S.Told);
+      EXPECT_EQ(News.Instrument + "  " + News.Text, S.Told);
+      EXPECT_EQ(News.Time, LocalTimeText(Time));
+      EXPECT_EQ(News.LogLine(), News.Time + "  " + S.Told);
     }
     EXPECT_EQ(Row.Error, S.Result.Error);
     ASSERT_TRUE(Row.Result);  // an error keeps the last signals
@@ -64,7 +64,7 @@ TEST(WatchlistTest, TellsAChangedSignalAndAnErrorOnceAndKeepsTheLastSignals) {
   }
   List.Acknowledge(0);
   EXPECT_FALSE(List.Rows().front().Changed);
-  EXPECT_EQ(List.Apply(ResultOf("/x/other.csv", Buy, Buy), Time).LogLine, "");
+  EXPECT_TRUE(List.Apply(ResultOf("/x/other.csv", Buy, Buy), Time).Empty());
 }
 
 struct WatchlistFileTest : test::TemporaryFolderTest {};
