@@ -179,7 +179,7 @@ TCommandOutcome TfrmNeuralNetExtend::LoadPriceFile(const std::optional<std::stri
     Instrument = InstrumentKey(Record.Instrument);
     std::vector<std::string> Quoted = LoadedPriceList(Record);
     Quoted.insert(Quoted.end(), Record.ShortTermPrices.begin(), Record.ShortTermPrices.end());
-    FQuotedDecimals = QuotedDecimals(Quoted);
+    FQuotedDecimals = qv::QuotedDecimals(Quoted);
     ShowSignalRecord(Record);
     SetCaption("Calculate - " + ExtractFileName(FileName));
     RestoreResultDisplay();
@@ -196,7 +196,7 @@ TCommandOutcome TfrmNeuralNetExtend::LoadPriceFile(const std::optional<std::stri
   // The prices of another instrument, or of another time, replace the window's: its results
   // are those of the prices it showed before and go until the next Calculate.
   ResetResults();
-  TakeInstrumentOf(FileName, QuotedDecimals(Prices.Items()));
+  TakeInstrumentOf(FileName, qv::QuotedDecimals(Prices.Items()));
   Memo5.SetStrings(Prices.Items());
   FLoadedExport = FileName;
   SetCaption("Calculate - " + ExtractFileName(FileName));

@@ -99,6 +99,9 @@ public:
   /// says it), or empty for typed prices. Its decimals, stop loss and take profit are stored
   /// and read for it alone; typed prices have the settings of no instrument.
   std::string Instrument;
+  /// The decimals the loaded prices are quoted in, where known: an instrument without decimals
+  /// of its own has these.
+  std::optional<int> QuotedDecimals() const { return FQuotedDecimals; }
   int StopLoss = 0;                     // pips as last read from the options store
   int TakeProfit = 0;
   int Decimals = 4;                     // decimals of the prices and of the result texts

@@ -45,7 +45,10 @@ TForm1::TForm1(std::string OptionsFile, std::string SessionFile, QWidget* Parent
   CreateMenu();
 
   ShowOptionsDialog = [this] {
-    TFrmOptions Dialog(FOptionsFile, this);
+    // The settings of the active window's instrument, or of typed prices without one.
+    const TCalculatorWindow* Active = ActiveCalculator();
+    TFrmOptions Dialog(FOptionsFile, this, Active ? Active->Model().Instrument : std::string(),
+                       Active ? Active->Model().QuotedDecimals() : std::nullopt);
     Dialog.exec();
   };
   ShowAboutBox = [this] {
@@ -269,12 +272,12 @@ void TForm1::Backtest1Click() {
 void TForm1::Exit1Click() { close(); }
 
 void TForm1::Options2Click() {
+  TCalculatorWindow* Active = ActiveCalculator();
   if (ShowOptionsDialog) ShowOptionsDialog();
-  // Whatever the dialog stored, every window shows the options of its own time frame.
-  for (TCalculatorWindow* Window : CalculatorWindows()) {
-    Window->Model().TimeFrameComboBoxChange();
-    Window->Model().ReadTrainingsPerSignal();
-  }
+  // The active window shows what the dialog stored for its instrument; the others keep what
+  // they show. The trainings per signal are one value for every window.
+  if (Active) Active->Model().TimeFrameComboBoxChange();
+  for (TCalculatorWindow* Window : CalculatorWindows()) Window->Model().ReadTrainingsPerSignal();
 }
 
 void TForm1::Cascade1Click() { FMdiArea->cascadeSubWindows(); }

@@ -28,10 +28,15 @@ QFont LabelFont() {
 
 }  // namespace
 
-TFrmOptions::TFrmOptions(std::string OptionsFile, QWidget* Parent)
-    : QDialog(Parent), FOptionsFile(std::move(OptionsFile)) {
+TFrmOptions::TFrmOptions(std::string OptionsFile, QWidget* Parent, std::string Instrument,
+                         std::optional<int> QuotedDecimals)
+    : QDialog(Parent),
+      FOptionsFile(std::move(OptionsFile)),
+      FInstrument(std::move(Instrument)),
+      FQuotedDecimals(QuotedDecimals) {
   setObjectName(QStringLiteral("FrmOptions"));
-  setWindowTitle(QStringLiteral("Options"));
+  setWindowTitle(FInstrument.empty() ? QStringLiteral("Options")
+                                     : QStringLiteral("Options - %1").arg(QString::fromStdString(FInstrument)));
   setFixedSize(kClientWidth, kClientHeight);
   setSizeGripEnabled(false);
 
@@ -131,7 +136,15 @@ void TFrmOptions::FormCreate() {
 }
 
 void TFrmOptions::ComboBox2Change() {
-  LoadOptions(ComboBox2->currentIndex(), FStopLoss, FTakeProfit, FDecimals, FOptionsFile);
+  if (FInstrument.empty()) {
+    LoadOptions(ComboBox2->currentIndex(), FStopLoss, FTakeProfit, FDecimals, FOptionsFile);
+  } else {
+    const TInstrumentOptions Options =
+        LoadInstrumentOptions(FInstrument, ComboBox2->currentIndex(), FQuotedDecimals, FOptionsFile);
+    FStopLoss = Options.StopLoss;
+    FTakeProfit = Options.TakeProfit;
+    FDecimals = Options.Decimals;
+  }
   SpinEdit1->SetValue(FStopLoss);
   SpinEdit2->SetValue(FTakeProfit);
   ShowDecimals(FDecimals);
@@ -152,7 +165,7 @@ void TFrmOptions::Button4Click() {
   FStopLoss = SpinEdit1->Value();
   FTakeProfit = SpinEdit2->Value();
   FDecimals = ComboBox1->currentIndex() + 1;
-  SaveOptions(ComboBox2->currentIndex(), FStopLoss, FTakeProfit, FDecimals, FOptionsFile);
+  SaveInstrumentOptions(FInstrument, ComboBox2->currentIndex(), {FStopLoss, FTakeProfit, FDecimals}, FOptionsFile);
   SaveTrainingsPerSignal(SpinEdit3->Value(), FOptionsFile);
   FTrainings = LoadTrainingsPerSignal(FOptionsFile);
   SpinEdit3->SetValue(FTrainings);  // what the store keeps: 1 to 100

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <optional>
 #include <string>
 
 #include "files/Options.h"
@@ -28,12 +29,18 @@ class TSpinEdit;
 ///
 /// Beside them the dialog shows the trainings per signal (one value for all time frames),
 /// loaded, reset (to 1) and stored with the other fields.
+///
+/// The stop loss, take profit and decimals are those of one instrument, named in the title
+/// ("Options - GOLD"): the instrument of the window the dialog was opened from, or typed
+/// prices (an empty name, the title "Options"). No other instrument's settings change.
 class TFrmOptions : public QDialog {
   Q_OBJECT
 
 public:
-  /// Reads and writes the options file OptionsFile ("SYS"). Runs FormCreate.
-  explicit TFrmOptions(std::string OptionsFile = OptionsFileName(), QWidget* Parent = nullptr);
+  /// Reads and writes the settings of Instrument in the options file OptionsFile ("SYS"), with
+  /// QuotedDecimals the decimals its prices are quoted in, where known. Runs FormCreate.
+  explicit TFrmOptions(std::string OptionsFile = OptionsFileName(), QWidget* Parent = nullptr,
+                       std::string Instrument = {}, std::optional<int> QuotedDecimals = {});
   ~TFrmOptions() override;
 
   void FormCreate();       // selects "5 Min" and loads it
@@ -69,6 +76,8 @@ private:
   void ShowDecimals(int Decimals);
 
   std::string FOptionsFile;
+  std::string FInstrument;              // whose settings the dialog shows; empty: typed prices
+  std::optional<int> FQuotedDecimals;   // its prices' decimals, for an instrument without its own
   int FStopLoss = 0;    // stop loss last loaded or applied
   int FTakeProfit = 0;  // take profit last loaded or applied
   int FDecimals = 0;    // decimals last loaded or applied, as stored

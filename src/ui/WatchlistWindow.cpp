@@ -1,5 +1,7 @@
 #include "ui/WatchlistWindow.h"
 
+#include "files/ExportFormats.h"
+
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <array>
 
+#include "files/ExportFormats.h"
 #include "files/Options.h"
 #include "rtl/SysUtils.h"
 #include "ui/Artwork.h"
@@ -52,10 +55,16 @@ public:
   }
 };
 
-bool IsExport(const QString& Name) {
-  const QString Upper = Name.toUpper();
-  return Upper.endsWith(QLatin1String(".CSV")) || Upper.endsWith(QLatin1String(".XML")) ||
-         Upper.endsWith(QLatin1String(".TXT"));
+bool IsExport(const QString& Name) { return ExportFormatOf(Name.toStdString()) != nullptr; }
+
+// The open dialog's filter of the exports: every extension a format reads, in both cases.
+QString ExportsFilter() {
+  QStringList Patterns;
+  for (const TExportFormat& Format : ExportFormats()) {
+    const QString Extension = QString::fromUtf8(Format.Extension.data(), qsizetype(Format.Extension.size()));
+    Patterns << QLatin1Char('*') + Extension.toLower() << QLatin1Char('*') + Extension;
+  }
+  return QStringLiteral("Exports (%1)").arg(Patterns.join(QLatin1Char(' ')));
 }
 
 // The signal of a series in its cell: its kind, with the consensus share of several trainings.
@@ -121,7 +130,7 @@ TWatchlistWindow::TWatchlistWindow(std::string ListFile, std::string OptionsFile
   ChooseFiles = [this] {
     std::vector<std::string> Files;
     for (const QString& Name : QFileDialog::getOpenFileNames(this, QStringLiteral("Add exports"), QString(),
-                                                              QStringLiteral("Exports (*.csv *.xml *.txt *.CSV *.XML *.TXT)")))
+                                                              ExportsFilter()))
       Files.push_back(Name.toStdString());
     return Files;
   };

@@ -74,7 +74,7 @@ private slots:
   void spinTextsApplyAsTheirIntegerOrZero();
   void typedCharactersOutsideTheSetAreRefused();
   void spinFieldsStepByOne();
-  void everyCalculatorWindowReloadsAfterTheDialogCloses();
+  void theDialogChangesTheActiveWindowsInstrumentOnly();
   void trainingsPerSignalAreStoredWithinTheirLimitsAndReachEveryWindow();
 
   // Help balloons.
@@ -390,27 +390,26 @@ void DialogsTest::spinFieldsStepByOne() {
   }
 }
 
-void DialogsTest::everyCalculatorWindowReloadsAfterTheDialogCloses() {
+void DialogsTest::theDialogChangesTheActiveWindowsInstrumentOnly() {
   for (const bool Ok : {true, false}) {
     QFile::remove(QString::fromStdString(FOptions));
     qv::TForm1 Form(FOptions);
     Form.show();
-    qv::TCalculatorWindow* First = Form.new1Click();  // "15 Min"
-    qv::TCalculatorWindow* Second = Form.new1Click();
-    Second->Model().TimeFrameComboBox.SetItemIndex(3);  // "1 Hour"
+    qv::TCalculatorWindow* Typed = Form.new1Click();  // "15 Min", typed prices
+    qv::TCalculatorWindow* Gold = Form.new1Click();   // the active one
+    QCOMPARE(Gold->Model().LoadFromFile(QUORVANE_EXAMPLES_DIR "/GOLD-M15.csv"), qv::TCommandOutcome::Done);
     bool Answered = false, OverTheFrame = false;
+    QString Title, ShownDecimals;
     // Checked once the dialog is closed: a failed check must not leave it open.
     qv::test::WhenShown<TFrmOptions>(
         [&](TFrmOptions* Dialog) {
           OverTheFrame = Dialog->parentWidget() == &Form && CentredOver(Dialog, &Form);
+          Title = Dialog->windowTitle();
           Dialog->ComboBox2->setCurrentIndex(1);
-          Dialog->SpinEdit1->SetValue(11);
-          Dialog->SpinEdit2->SetValue(12);
-          QTest::mouseClick(Dialog->Button4, Qt::LeftButton);
-          Dialog->ComboBox2->setCurrentIndex(3);
-          Dialog->SpinEdit1->SetValue(31);
-          Dialog->SpinEdit2->SetValue(32);
-          Dialog->ComboBox1->setCurrentIndex(1);
+          ShownDecimals = Dialog->ComboBox1->currentText();
+          Dialog->SpinEdit1->SetValue(500);
+          Dialog->SpinEdit2->SetValue(600);
+          Dialog->ComboBox1->setCurrentIndex(0);
           QTest::mouseClick(Ok ? Dialog->Button1 : Dialog->Button2, Qt::LeftButton);
         },
         &Answered);
@@ -418,22 +417,22 @@ void DialogsTest::everyCalculatorWindowReloadsAfterTheDialogCloses() {
     QVERIFY(Answered);
     QVERIFY(OverTheFrame);
     QVERIFY(Form.findChildren<TFrmOptions*>().isEmpty());
-    // After OK the last time frame's values are stored too; after Cancel only the applied ones.
+    QCOMPARE(Title, QStringLiteral("Options - GOLD"));
+    QCOMPARE(ShownDecimals, QStringLiteral("2"));  // the decimals gold is quoted in
+    // After OK gold has its own settings; typed prices, and the window of them, keep theirs.
     const struct {
       qv::TCalculatorWindow* Window;
       const char *StopLoss, *TakeProfit, *Decimals;
     } Rows[] = {
-        {First, "11", "12", Ok ? "2" : "4"},
-        {Second, Ok ? "31" : "50", Ok ? "32" : "70", Ok ? "2" : "4"},
+        {Gold, Ok ? "500" : "30", Ok ? "600" : "30", Ok ? "1" : "2"},
+        {Typed, "30", "30", "4"},
     };
     for (const auto& Row : Rows) {
-      QCOMPARE(Row.Window->findChild<QLineEdit*>("StopLossEdit")->text(),
-               QString::fromLatin1(Row.StopLoss));
-      QCOMPARE(Row.Window->findChild<QLineEdit*>("TakeProfitEdit")->text(),
-               QString::fromLatin1(Row.TakeProfit));
-      QCOMPARE(Row.Window->findChild<QComboBox*>("DecimalComboBox")->currentText(),
-               QString::fromLatin1(Row.Decimals));
+      QCOMPARE(Row.Window->findChild<QLineEdit*>("StopLossEdit")->text(), QString::fromLatin1(Row.StopLoss));
+      QCOMPARE(Row.Window->findChild<QLineEdit*>("TakeProfitEdit")->text(), QString::fromLatin1(Row.TakeProfit));
+      QCOMPARE(Row.Window->findChild<QComboBox*>("DecimalComboBox")->currentText(), QString::fromLatin1(Row.Decimals));
     }
+    QCOMPARE(qv::LoadInstrumentOptions("", 1, std::nullopt, FOptions).StopLoss, 30);
   }
 }
 

@@ -54,7 +54,7 @@ private slots:
   void openActsOnTheActiveWindow();
   void filesGivenToTheProgramOpenEachInItsOwnWindow();
   void saveWithNoWindowDoesNothing();
-  void optionsReloadEveryWindowsOptions();
+  void optionsReloadTheActiveWindowOnly();
   void instructionsOpenFromTheMenuAndThePicture();
   void copyrightsShowsNameAndVersion();
   void errorsOfAMenuCommandEndInTheErrorBox();
@@ -206,8 +206,9 @@ void MainWindowTest::saveWithNoWindowDoesNothing() {
   QVERIFY(FScript->Errors.empty());
 }
 
-void MainWindowTest::optionsReloadEveryWindowsOptions() {
-  TCalculatorWindow* Second = FForm->new1Click();
+void MainWindowTest::optionsReloadTheActiveWindowOnly() {
+  TCalculatorWindow* First = FForm->CalculatorWindows().front();
+  TCalculatorWindow* Second = FForm->new1Click();  // the active one
   Second->findChild<QComboBox*>("TimeFrameComboBox")->setCurrentIndex(3);  // "1 Hour"
   int Shown = 0;
   // What the options dialog would store while it is open.
@@ -216,26 +217,18 @@ void MainWindowTest::optionsReloadEveryWindowsOptions() {
     qv::SaveOptions(1, 11, 12, 2, FOptions);
     qv::SaveOptions(3, 31, 32, 2, FOptions);
   };
-  const struct {
-    int Window, StopLoss, TakeProfit;
-  } Rows[] = {{0, 11, 12}, {1, 31, 32}};
-  // From the menu and from a window's Options picture.
-  for (const bool FromPicture : {false, true}) {
-    if (FromPicture)
-      QTest::mouseClick(Second->findChild<QAbstractButton*>("Image10"), Qt::LeftButton);
-    else
-      Press(QKeySequence("Ctrl+P"));
-    const auto Windows = FForm->CalculatorWindows();
-    for (const auto& Row : Rows) {
-      const TCalculatorWindow* Window = Windows[std::size_t(Row.Window)];
-      QCOMPARE(Window->findChild<QLineEdit*>("StopLossEdit")->text().toInt(), Row.StopLoss);
-      QCOMPARE(Window->findChild<QLineEdit*>("TakeProfitEdit")->text().toInt(), Row.TakeProfit);
-      QCOMPARE(Window->findChild<QComboBox*>("DecimalComboBox")->currentText(),
-               QStringLiteral("2"));
-    }
-    qv::SaveOptions(1, 1, 1, 4, FOptions);  // undone, so the next round must reload again
-    qv::SaveOptions(3, 1, 1, 4, FOptions);
-  }
+  const auto Check = [](const TCalculatorWindow* Window, int StopLoss, int TakeProfit, const char* Decimals) {
+    QCOMPARE(Window->findChild<QLineEdit*>("StopLossEdit")->text().toInt(), StopLoss);
+    QCOMPARE(Window->findChild<QLineEdit*>("TakeProfitEdit")->text().toInt(), TakeProfit);
+    QCOMPARE(Window->findChild<QComboBox*>("DecimalComboBox")->currentText(), QString::fromLatin1(Decimals));
+  };
+  // From the menu: the active window shows what was stored, the other what it showed.
+  Press(QKeySequence("Ctrl+P"));
+  Check(Second, 31, 32, "2");
+  Check(First, 30, 30, "4");
+  // From a window's Options picture: that window.
+  QTest::mouseClick(First->findChild<QAbstractButton*>("Image10"), Qt::LeftButton);
+  Check(First, 11, 12, "2");
   QCOMPARE(Shown, 2);
 }
 
