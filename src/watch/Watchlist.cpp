@@ -132,7 +132,7 @@ void TWatchlist::Load(const std::string& FileName) {
     if (End == std::string::npos) End = Text.size();
     std::string Line = Text.substr(Start, End - Start);
     Start = End + 1;
-    if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+    while (!Line.empty() && Line.back() == '\r') Line.pop_back();  // a line end of another system, however many
     if (Line.starts_with(SNotifyKey)) {
       Notify = Line.substr(std::string_view(SNotifyKey).size()) != "0";
     } else if (Line.starts_with(SFileKey)) {
