@@ -183,6 +183,7 @@ TCommandOutcome TfrmNeuralNetExtend::LoadPriceFile(const std::optional<std::stri
     ShowSignalRecord(Record);
     SetCaption("Calculate - " + ExtractFileName(FileName));
     RestoreResultDisplay();
+    FResultsSaved = true;  // the results shown are the file's
     return TCommandOutcome::Done;
   }
   if (Format == nullptr) {

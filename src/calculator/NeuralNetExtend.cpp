@@ -719,6 +719,7 @@ TCommandOutcome TfrmNeuralNetExtend::CalculateButtonClick() {
   ProgressBar1.SetVisible(false);
   SetClientSizeToBackground();
   NotCalculated = false;
+  FResultsSaved = false;
   ShowLevelNotice(FieldSettings());
   return TCommandOutcome::Done;
 }

@@ -173,8 +173,10 @@ public:
   /// Saves into the file chosen in the save dialog. A name without a file part and the export
   /// the window last loaded its prices from are refused ("Unable to write to %s").
   TCommandOutcome SaveButtonClick();
-  /// Offers to save after a completed calculation (Yes, No, Cancel); returns whether the
-  /// window may close: not while a calculation runs, not when the question was cancelled.
+  /// Offers to save results that no file holds yet (after a completed calculation, before a
+  /// save): Yes, No, Cancel, the question naming the window. Returns whether the window may
+  /// close: not while a calculation runs, not when the question was cancelled, not when Yes
+  /// did not save (the save dialog cancelled).
   bool FormClose();
   TCommandOutcome LoadButtonClick();
   /// The Load command with FileName chosen in its dialog (files opened with the program).
@@ -279,6 +281,7 @@ private:
   int FSourceIndex = 0;                 // the long-term source last accepted (ComboBox1)
   std::string FLoadedExport;            // the export of the loaded price list, "" when none
   std::optional<int> FQuotedDecimals;   // the decimals the loaded prices are quoted in, if known
+  bool FResultsSaved = false;           // the results shown are in a file: saved, or loaded from one
 };
 
 /// What a stop loss or take profit counts in with prices of Decimals decimals, for the

@@ -5,6 +5,7 @@
 
 #include "calculator/NeuralNetExtend.h"
 #include "files/SignalFile.h"
+#include "rtl/Exceptions.h"
 #include "rtl/IniFiles.h"
 #include "rtl/TextFiles.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 const char* const SSaveRequired = "Please input or load the data before saving file";
 const char* const SSaveCaption = "Save information";
-const char* const SSaveQuestion = "Do you want yo save data?";
+const char* const SSaveQuestion = "Do you want to save the data of \"%s\"?";
 const char* const SInformation = "Information";
 
 bool AnyEmpty(const TfrmNeuralNetExtend& Form, int First, int Last) {
@@ -90,18 +91,22 @@ TCommandOutcome TfrmNeuralNetExtend::SaveButtonClick() {
   ShortTermNoData = AnyEmpty(*this, 1, 10);
   LongTermNoData = AnyEmpty(*this, 11, 20);
   WriteSignalFile(FileName, RecordOf(*this));
+  FResultsSaved = true;
   return TCommandOutcome::Done;
 }
 
 bool TfrmNeuralNetExtend::FormClose() {
   if (Calculating()) return false;
-  if (NotCalculated) return true;
-  switch (Services().MessageBox(SSaveQuestion, SInformation, TMsgDlgType::Information, TMsgDlgButtons::YesNoCancel)) {
+  // Only results that are in no file yet are worth the question; it names the window, which
+  // may be one of several asking in turn.
+  if (NotCalculated || FResultsSaved) return true;
+  switch (Services().MessageBox(FormatMessage(SSaveQuestion, WindowTitle()), SInformation, TMsgDlgType::Information,
+                                TMsgDlgButtons::YesNoCancel)) {
     case TModalResult::Cancel: return false;  // the window stays, and so does the program on Exit
-    case TModalResult::Yes: SaveButtonClick(); break;
-    default: break;
+    // A save that did not happen (its dialog cancelled, the file refused) keeps the window.
+    case TModalResult::Yes: return SaveButtonClick() == TCommandOutcome::Done;
+    default: return true;
   }
-  return true;
 }
 
 }  // namespace qv

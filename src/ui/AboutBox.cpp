@@ -37,7 +37,7 @@ const QColor kTitleColour(0, 0, 255);
 
 const char* const kSiteAddress = "https://quorvane.example";
 const char* const kDescription =
-    "Quorvane generates \"Buy\", \"Sell\" and \"NoTrade\" signals for trading on the Forex "
+    "Quorvane generates \"Buy\", \"Sell\" and \"No trade\" signals for trading on the Forex "
     "market and other financial markets, and recommends stop-loss and take-profit limits for "
     "every signal. Prices can be entered manually or loaded from popular trading platforms such "
     "as Metatrader4.";

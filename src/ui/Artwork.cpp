@@ -539,7 +539,7 @@ void PaintBackground(QPainter& P) {
   };
 
   // Step 1: price series and the row of tool buttons.
-  White(16, 25, "Step 1 : Inpute price data", Group, 262);
+  White(16, 25, "Step 1 : Input price data", Group, 262);
   // Captions of a row or column share one size: the one at which the longest fits.
   const QFont Series = FittedFont(Small, QStringLiteral("Short term data : Last 10 prices"), 182);
   White(15, 66, "Short term data : Last 10 prices", Series, 182);
@@ -576,10 +576,10 @@ void PaintBackground(QPainter& P) {
   // The two charts.
   White(22, 325, "Short Term Signal", Group, 440);
   const QFont Probability =
-      FittedFont(Small, QStringLiteral("Short Term Signal : Probabillity :"), 200);
-  White(25, 622, "Short Term Signal : Probabillity :", Probability, 200);
+      FittedFont(Small, QStringLiteral("Short Term Signal : Probability :"), 200);
+  White(25, 622, "Short Term Signal : Probability :", Probability, 200);
   White(536, 325, "Long Term Signal", Group, 440);
-  White(537, 622, "Long Term Signal : Probabillity :", Probability, 200);
+  White(537, 622, "Long Term Signal : Probability :", Probability, 200);
 
   // What the controls of the layout sit on.
   for (const TControlLayout& Control : WindowLayout()) {

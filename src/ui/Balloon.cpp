@@ -222,9 +222,11 @@ bool TBalloonHint::eventFilter(QObject* Watched, QEvent* Event) {
     case QEvent::Hide:
       if (Watched == parent()) CancelHint();
       break;
+    case QEvent::ShortcutOverride:  // where a shortcut of the window waits for Escape
     case QEvent::KeyPress:
       if (static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape) {
         CancelHint();
+        Event->accept();
         return true;  // the Escape was the balloon's, not the window's
       }
       break;

@@ -169,11 +169,34 @@ void TForm1::CreateMenu() {
   Options2 = Item(Options, QStringLiteral("Options..."), "Options2", &TForm1::Options2Click);
   Options2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
 
-  QMenu* Window = menuBar()->addMenu(QStringLiteral("Window"));
-  Window->setObjectName(QStringLiteral("Window1"));
-  Cascade1 = Item(Window, QStringLiteral("Cascade"), "Cascade1", &TForm1::Cascade1Click);
-  Watchlist1 = Item(Window, QStringLiteral("Watchlist..."), "Watchlist1", &TForm1::Watchlist1Click);
+  // The Window menu, as Qt's MDI example has it: arranging, moving between the windows and
+  // the list of them, the active one checked, the first nine reached with Alt+1 to Alt+9.
+  Window1 = menuBar()->addMenu(QStringLiteral("Window"));
+  Window1->setObjectName(QStringLiteral("Window1"));
+  Tile1 = Item(Window1, QStringLiteral("Tile"), "Tile1", &TForm1::Tile1Click);
+  Cascade1 = Item(Window1, QStringLiteral("Cascade"), "Cascade1", &TForm1::Cascade1Click);
+  Window1->addSeparator();
+  Next1 = Item(Window1, QStringLiteral("Next"), "Next1", &TForm1::Next1Click);
+  Next1->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_F6)});
+  Previous1 = Item(Window1, QStringLiteral("Previous"), "Previous1", &TForm1::Previous1Click);
+  Previous1->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6)});
+  Window1->addSeparator();
+  Watchlist1 = Item(Window1, QStringLiteral("Watchlist..."), "Watchlist1", &TForm1::Watchlist1Click);
   Watchlist1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
+  WindowSeparator = Window1->addSeparator();
+  for (int Number = 1; Number <= static_cast<int>(WindowItems.size()); ++Number) {
+    QAction* Entry = Window1->addAction(QString());
+    Entry->setObjectName(QStringLiteral("WindowItem%1").arg(Number));
+    Entry->setCheckable(true);
+    Entry->setShortcut(QKeySequence(Qt::ALT | static_cast<Qt::Key>(Qt::Key_0 + Number)));
+    Entry->setShortcutContext(Qt::WindowShortcut);
+    connect(Entry, &QAction::triggered, this, [this, Number] { ActivateWindowNumber(Number); });
+    WindowItems[static_cast<std::size_t>(Number - 1)] = Entry;
+  }
+  connect(Window1, &QMenu::aboutToShow, this, &TForm1::UpdateWindowMenu);
+  connect(FMdiArea, &QMdiArea::subWindowActivated, this, &TForm1::UpdateWindowMenu);
+  UpdateWindowMenu();
 
   QMenu* Help = menuBar()->addMenu(QStringLiteral("Help"));
   Help->setObjectName(QStringLiteral("Help1"));
@@ -281,6 +304,37 @@ void TForm1::Options2Click() {
 }
 
 void TForm1::Cascade1Click() { FMdiArea->cascadeSubWindows(); }
+
+void TForm1::Tile1Click() { FMdiArea->tileSubWindows(); }
+
+void TForm1::Next1Click() { FMdiArea->activateNextSubWindow(); }
+
+void TForm1::Previous1Click() { FMdiArea->activatePreviousSubWindow(); }
+
+void TForm1::ActivateWindowNumber(int Number) {
+  const QList<QMdiSubWindow*> Windows = FMdiArea->subWindowList(QMdiArea::CreationOrder);
+  if (Number >= 1 && Number <= Windows.size()) FMdiArea->setActiveSubWindow(Windows[Number - 1]);
+  UpdateWindowMenu();
+}
+
+void TForm1::UpdateWindowMenu() {
+  const QList<QMdiSubWindow*> Windows = FMdiArea->subWindowList(QMdiArea::CreationOrder);
+  const bool Any = !Windows.isEmpty();
+  for (QAction* Action : {Tile1, Cascade1, Next1, Previous1}) Action->setEnabled(Any);
+  WindowSeparator->setVisible(Any);
+  for (std::size_t i = 0; i < WindowItems.size(); ++i) {
+    QAction* Entry = WindowItems[i];
+    const bool Listed = static_cast<qsizetype>(i) < Windows.size();
+    Entry->setVisible(Listed);
+    Entry->setEnabled(Listed);
+    if (!Listed) continue;
+    QMdiSubWindow* Sub = Windows[static_cast<qsizetype>(i)];
+    QString Title = Sub->windowTitle();
+    Title.replace(QLatin1Char('&'), QStringLiteral("&&"));  // a file name's & is no mnemonic
+    Entry->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(Title));
+    Entry->setChecked(Sub == FMdiArea->activeSubWindow());
+  }
+}
 
 void TForm1::DetailedInstructions1Click() {
   const std::string Guide = ProgramFolder() + "QuorvaneInstructions.pdf";

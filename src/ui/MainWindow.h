@@ -5,6 +5,8 @@
 
 #include <QMainWindow>
 
+#include <array>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -63,7 +65,13 @@ public:
   void Backtest1Click();              // Backtest of the active window; nothing when none is open
   void Exit1Click();                  // closes the frame, after each calculated window's question
   void Options2Click();               // the options dialog, then every window reloads its options
-  void Cascade1Click();               // cascades the calculator windows
+  void Cascade1Click();               // cascades the windows
+  void Tile1Click();                  // tiles the windows
+  void Next1Click();                  // activates the next window (Ctrl+Tab)
+  void Previous1Click();              // activates the previous window (Ctrl+Shift+Tab)
+  /// Activates the window listed as Number (1 to 9, in the order they were opened) in the
+  /// Window menu (Alt+Number); a number beyond the windows does nothing.
+  void ActivateWindowNumber(int Number);
   void Watchlist1Click();             // the watchlist window, opened once, then brought forward
   /// Opens QuorvaneInstructions.pdf of the program's folder; says where it is when no program
   /// could show it.
@@ -86,8 +94,15 @@ public:
   QMenu* RecentFiles1 = nullptr;  // "Recent files": the files last loaded or saved, newest first
   QAction* Exit1 = nullptr;
   QAction* Options2 = nullptr;
+  QMenu* Window1 = nullptr;
+  QAction* Tile1 = nullptr;
   QAction* Cascade1 = nullptr;
+  QAction* Next1 = nullptr;
+  QAction* Previous1 = nullptr;
   QAction* Watchlist1 = nullptr;
+  /// The list of open windows at the end of the Window menu, "&1 GOLD 15 Min - GOLD-M15.csv",
+  /// the active one checked; entries beyond the windows open are hidden.
+  std::array<QAction*, 9> WindowItems{};
 
   /// The watchlist window when it is open, else null.
   TWatchlistWindow* Watchlist() const;
@@ -106,7 +121,9 @@ private:
   void OpenRecentFile(const std::string& FileName);
   void StoreSession();           // writes the session file; a refused write shows its error
   void ShowStatus(const QString& Text);  // a notice in the status bar, for a while
+  void UpdateWindowMenu();       // the list of windows and the active one's check
 
+  QAction* WindowSeparator = nullptr;  // before the list of windows, hidden without one
 
   std::string FOptionsFile;
   std::string FSessionFile;

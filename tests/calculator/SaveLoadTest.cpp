@@ -218,32 +218,48 @@ TEST_F(SaveLoad, AFileThatIsNoTextChangesNothing) {
   EXPECT_EQ(Form->Edit(1).Text(), "keep");
 }
 
-TEST_F(SaveLoad, TheCloseQuestionComesAfterACompletedCalculation) {
+TEST_F(SaveLoad, TheCloseQuestionComesOnlyForResultsNoFileHolds) {
   EXPECT_TRUE(Form->FormClose());
   EXPECT_TRUE(Script.Messages.empty());  // never calculated
 
   Fill(*Form, 1, 10);
   Form->CalculateButtonClick();
   Form->Edit(2).SetText("1.2");  // only Edit1 marks the inputs changed
+  // Cancel keeps the window, and saves nothing; so does Yes whose save dialog is cancelled.
+  Script.Answers = {TModalResult::Cancel, TModalResult::Yes};
+  EXPECT_FALSE(Form->FormClose());
+  Script.Files.push_back(std::nullopt);
+  EXPECT_FALSE(Form->FormClose());
+  ASSERT_EQ(Script.Messages.size(), 2u);
+  EXPECT_EQ(Script.Messages[0].Text, "Do you want to save the data of \"EUR/USD 15 Min\"?");
+  EXPECT_EQ(Script.Messages[0].Caption, "Information");
+  EXPECT_EQ(Script.Messages[0].Buttons, TMsgDlgButtons::YesNoCancel);
+  EXPECT_EQ(Script.SaveDialogs.size(), 1u);
+
+  // Yes saves, and the window may close; saved, it asks no more.
   Script.Answers = {TModalResult::Yes};
   Script.Files.push_back(PathOf("j.SAV"));
   EXPECT_TRUE(Form->FormClose());
-  ASSERT_EQ(Script.Messages.size(), 1u);
-  EXPECT_EQ(Script.Messages[0].Text, "Do you want yo save data?");
-  EXPECT_EQ(Script.Messages[0].Caption, "Information");
-  EXPECT_EQ(Script.Messages[0].Buttons, TMsgDlgButtons::YesNoCancel);
   EXPECT_TRUE(std::filesystem::exists(PathOf("j.SAV")));
+  ASSERT_EQ(Script.Messages.size(), 3u);
+  EXPECT_EQ(Script.Messages[2].Text, Script.Messages[0].Text);
+  EXPECT_TRUE(Form->FormClose());
+  EXPECT_EQ(Script.Messages.size(), 3u);
 
-  // Cancel keeps the window, and saves nothing.
-  Script.Answers = {TModalResult::Cancel};
-  EXPECT_FALSE(Form->FormClose());
-  EXPECT_EQ(Script.Messages.size(), 2u);
-  EXPECT_EQ(Script.SaveDialogs.size(), 1u);
-  Script.Messages.pop_back();
+  // A new calculation is in no file again; a file just opened is.
+  Form->CalculateButtonClick();
+  Script.Answers = {TModalResult::No};
+  EXPECT_TRUE(Form->FormClose());
+  EXPECT_EQ(Script.Messages.size(), 4u);
+  auto Reopened = NewWindow();
+  Load(*Reopened, PathOf("j.SAV"));
+  EXPECT_FALSE(Reopened->NotCalculated);
+  EXPECT_TRUE(Reopened->FormClose());
+  EXPECT_EQ(Script.Messages.size(), 4u);
 
   Form->Edit(1).SetText("1.1");
   EXPECT_TRUE(Form->FormClose());
-  EXPECT_EQ(Script.Messages.size(), 1u);
+  EXPECT_EQ(Script.Messages.size(), 4u);
 }
 
 TEST_F(SaveLoad, EachWindowKeepsItsOwnSignal) {
@@ -273,7 +289,7 @@ TEST_F(SaveLoad, EachWindowKeepsItsOwnSignal) {
   EXPECT_TRUE(Script.Messages.empty());
   EXPECT_TRUE(Other->FormClose());
   ASSERT_EQ(Script.Messages.size(), 1u);
-  EXPECT_EQ(Script.Messages[0].Text, "Do you want yo save data?");
+  EXPECT_EQ(Script.Messages[0].Text, "Do you want to save the data of \"EUR/USD 15 Min\"?");
 }
 
 // A file keeps the situation it was saved in: loading it and calculating gives the saved

@@ -697,10 +697,10 @@ void CalculatorWindowTest::closingAsksToSaveOnlyAfterACalculation() {
   FWindow->show();
   TypeBothSeries();
   Click("Image12");
-  FScript->Answers = {qv::TModalResult::Yes};  // then cancel the save dialog
-  QVERIFY(FWindow->close());
+  FScript->Answers = {qv::TModalResult::Yes};  // then cancel the save dialog: the window stays
+  QVERIFY(!FWindow->close());
   QCOMPARE(FScript->Messages.size(), std::size_t(1));
-  QCOMPARE(FScript->Messages[0].Text, std::string("Do you want yo save data?"));
+  QCOMPARE(FScript->Messages[0].Text, std::string("Do you want to save the data of \"EUR/USD 15 Min\"?"));
   QCOMPARE(FScript->Messages[0].Caption, std::string("Information"));
   QCOMPARE(FScript->Messages[0].Buttons, qv::TMsgDlgButtons::YesNoCancel);
   QCOMPARE(FScript->SaveDialogs.size(), std::size_t(1));

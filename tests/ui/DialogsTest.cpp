@@ -599,6 +599,12 @@ void DialogsTest::balloonGoesOnEscapeOrAClickElsewhere() {
       {"a letter typed", [&] { QTest::keyClick(Field, Qt::Key_A); }, true},
       {"a click on the balloon", [&] { QTest::mouseClick(Balloon, Qt::LeftButton, {}, InsideBody); }, true},
       {"Escape", [&] { QTest::keyClick(Field, Qt::Key_Escape); }, false},
+      // As a keyboard delivers it: through the window system, where the window's own Escape
+      // shortcut (Cancel) would take it first.
+      {"Escape from the keyboard", [&] {
+         Field->setFocus();
+         QTest::keyClick(Window->windowHandle(), Qt::Key_Escape);
+       }, false},
       {"a click in a field", [&] { QTest::mouseClick(Field, Qt::LeftButton); }, false},
       {"a click on the window", [&] { QTest::mouseClick(Window.get(), Qt::LeftButton, {}, QPoint(500, 330)); }, false},
   };

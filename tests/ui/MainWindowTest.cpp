@@ -50,6 +50,7 @@ private slots:
   void startsWithOneCalculatorWindow();
   void menuHasItsItemsShortcutsAndPictures();
   void ctrlNTwiceGivesThreeWindowsThatCascade();
+  void theWindowMenuListsTheWindowsAndMovesBetweenThem();
   void openWithNoWindowCreatesOneAndAsksForAFile();
   void openActsOnTheActiveWindow();
   void filesGivenToTheProgramOpenEachInItsOwnWindow();
@@ -135,7 +136,8 @@ void MainWindowTest::menuHasItsItemsShortcutsAndPictures() {
   const QStringList Expected[] = {
       {"File", "New Ctrl+N *", "Open... Ctrl+O *", "Save... Ctrl+S *", "Backtest... Ctrl+B", "Recent files", "-", "Exit *"},
       {"Options", "Options... Ctrl+P"},
-      {"Window", "Cascade", "Watchlist... Ctrl+Shift+W"},
+      {"Window", "Tile", "Cascade", "-", "Next Ctrl+Tab", "Previous Ctrl+Shift+Tab", "-", "Watchlist... Ctrl+Shift+W", "-",
+       "&1 EUR/USD 15 Min Alt+1"},
       {"Help", "Detailed Instructions...", "-", "Copyrights"},
   };
   const QList<QAction*> Menus = FForm->menuBar()->actions();
@@ -143,6 +145,7 @@ void MainWindowTest::menuHasItsItemsShortcutsAndPictures() {
   for (qsizetype M = 0; M < Menus.size(); ++M) {
     QStringList Shown{Menus[M]->text()};
     for (const QAction* Item : Menus[M]->menu()->actions()) {
+      if (!Item->isVisible()) continue;  // the entries of windows not open
       if (Item->isSeparator()) {
         Shown << "-";
         continue;
@@ -154,6 +157,39 @@ void MainWindowTest::menuHasItsItemsShortcutsAndPictures() {
     }
     QCOMPARE(Shown, Expected[M]);
   }
+}
+
+void MainWindowTest::theWindowMenuListsTheWindowsAndMovesBetweenThem() {
+  TCalculatorWindow* First = FForm->CalculatorWindows().front();
+  TCalculatorWindow* Second = FForm->new1Click();
+  TCalculatorWindow* Third = FForm->new1Click();
+  Second->Model().Instrument = "GOLD";  // a title that tells the windows apart
+  Second->Model().TimeFrameComboBox.SetItemIndex(5);
+  const auto Entries = [this] {
+    emit FForm->Window1->aboutToShow();
+    QStringList Shown;
+    for (const QAction* Entry : FForm->WindowItems)
+      if (Entry->isVisible()) Shown << Entry->text() + (Entry->isChecked() ? " *" : "");
+    return Shown;
+  };
+  QCOMPARE(Entries(), (QStringList{"&1 EUR/USD 15 Min", "&2 GOLD 1 Day", "&3 EUR/USD 15 Min *"}));
+  // An entry, Alt+digit, Ctrl+Tab and Ctrl+Shift+Tab each activate a window.
+  FForm->WindowItems[0]->trigger();
+  QCOMPARE(FForm->ActiveCalculator(), First);
+  QCOMPARE(Entries(), (QStringList{"&1 EUR/USD 15 Min *", "&2 GOLD 1 Day", "&3 EUR/USD 15 Min"}));
+  Press(QKeySequence("Alt+2"));
+  QCOMPARE(FForm->ActiveCalculator(), Second);
+  Press(QKeySequence("Ctrl+Tab"));
+  QCOMPARE(FForm->ActiveCalculator(), Third);
+  Press(QKeySequence("Ctrl+Shift+Tab"));
+  QCOMPARE(FForm->ActiveCalculator(), Second);
+  Press(QKeySequence("Alt+9"));  // no ninth window: nothing changes
+  QCOMPARE(FForm->ActiveCalculator(), Second);
+  // Tile lays the windows side by side without overlapping.
+  FForm->Tile1->trigger();
+  const QList<QMdiSubWindow*> Subs = FForm->MdiArea()->subWindowList();
+  for (qsizetype A = 0; A < Subs.size(); ++A)
+    for (qsizetype B = A + 1; B < Subs.size(); ++B) QVERIFY(!Subs[A]->geometry().intersects(Subs[B]->geometry()));
 }
 
 void MainWindowTest::ctrlNTwiceGivesThreeWindowsThatCascade() {
@@ -330,17 +366,31 @@ void MainWindowTest::exitAsksAboutEachCalculatedWindowAndCancelStopsIt() {
   FForm->Exit1->trigger();
   QVERIFY(FForm->isVisible());
   QCOMPARE(FScript->Messages.size(), std::size_t(2));
-  QCOMPARE(FScript->Messages[1].Text, std::string("Do you want yo save data?"));
+  // Each question names its window.
+  QCOMPARE(FScript->Messages[0].Text, std::string("Do you want to save the data of \"") +
+                                          First->windowTitle().toStdString() + "\"?");
+  QCOMPARE(FScript->Messages[1].Text, std::string("Do you want to save the data of \"") +
+                                          Third->windowTitle().toStdString() + "\"?");
   QCOMPARE(FScript->Messages[1].Buttons, qv::TMsgDlgButtons::YesNoCancel);
   QCOMPARE(FForm->CalculatorWindows().size(), std::size_t(3));
   QCOMPARE(FForm->ActiveCalculator(), Third);  // the window asking is in front
 
-  // Yes saves the first (its save dialog is cancelled), No leaves the third: then it ends.
+  // Yes whose save dialog is cancelled keeps the first window, and the program.
+  FScript->Answers = {qv::TModalResult::Yes};
+  FScript->Files.push_back(std::nullopt);
+  FForm->Exit1->trigger();
+  QVERIFY(FForm->isVisible());
+  QCOMPARE(FScript->Messages.size(), std::size_t(3));
+
+  // Yes saves the first, No leaves the third: then it ends.
   FScript->Answers = {qv::TModalResult::Yes, qv::TModalResult::No};
+  const std::string Saved = QDir(FFolder->path()).filePath("first.SAV").toStdString();
+  FScript->Files.push_back(Saved);
   FForm->Exit1->trigger();
   QVERIFY(!FForm->isVisible());
-  QCOMPARE(FScript->Messages.size(), std::size_t(4));
-  QCOMPARE(FScript->SaveDialogs.size(), std::size_t(1));
+  QCOMPARE(FScript->Messages.size(), std::size_t(5));
+  QCOMPARE(FScript->SaveDialogs.size(), std::size_t(2));
+  QVERIFY(QFileInfo::exists(QString::fromStdString(Saved)));
   QVERIFY(Watched.isNull());
 }
 

@@ -153,11 +153,11 @@ void QtServicesTest::messageBoxShowsCaptionIconButtonsAndAnswers() {
       &Answered);
   qv::TQtServices Services;
   const qv::TModalResult Result =
-      Services.MessageBox("Do you want yo save data?", "Information", Type, Buttons);
+      Services.MessageBox("Do you want to save data?", "Information", Type, Buttons);
   QVERIFY(Answered);
   QCOMPARE(Result, Expected);
   QCOMPARE(Caption, QStringLiteral("Information"));
-  QCOMPARE(Text, QStringLiteral("Do you want yo save data?"));
+  QCOMPARE(Text, QStringLiteral("Do you want to save data?"));
   QCOMPARE(ShownIcon, Icon);
   QCOMPARE(ShownButtons, Offered);
 }
