@@ -105,6 +105,20 @@ bool CoversLine(const TChartRect& R, const TChartGeometry& Chart, const std::opt
   return Prediction && Touches(From, *Prediction, R);
 }
 
+// Keeps the labels of the stop-loss and take-profit lines clear of the bar numbers along the
+// bottom and of each other, while the lines keep their rows: two labels that would overlap go
+// one above the upper line and one below the lower line, or as near to that as the area allows.
+void SeparateLineLabels(std::vector<TChartLine>& Lines, int H) {
+  const int Floor = H - 10 - kLabelHeight - 1;  // the lowest top of a label above the bar numbers
+  for (TChartLine& Line : Lines) Line.Box.Y = std::clamp(Line.Box.Y, 0, std::max(0, Floor));
+  if (Lines.size() != 2 || !Lines[0].Box.Intersects(Lines[1].Box)) return;
+  TChartLine& Upper = Lines[0].Y <= Lines[1].Y ? Lines[0] : Lines[1];
+  TChartLine& Lower = &Upper == &Lines[0] ? Lines[1] : Lines[0];
+  Lower.Box.Y = std::clamp(Lower.Y + 2, 0, std::max(0, Floor));
+  Upper.Box.Y = std::max(0, std::min(Upper.Y - kLabelHeight - 1, Lower.Box.Y - kLabelHeight - 1));
+  if (Upper.Box.Intersects(Lower.Box)) Lower.Box.Y = Upper.Box.Y + kLabelHeight + 1;  // squeezed at the top
+}
+
 }  // namespace
 
 bool TChartRect::Intersects(const TChartRect& Other) const {
@@ -174,6 +188,7 @@ TChartScale ChartScale(const TVector& V, int W, int H, bool LongTerm, const TCha
   };
   AddLine(TChartLineKind::StopLoss, Levels.StopLoss);
   AddLine(TChartLineKind::TakeProfit, Levels.TakeProfit);
+  SeparateLineLabels(Scale.Lines, H);
 
   // The badge: top right as before, unless it covers the chart there.
   const int Right = W - BadgeW, Middle = (W - BadgeW) / 2, Bottom = H - BadgeH - 12;

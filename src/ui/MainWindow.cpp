@@ -233,10 +233,16 @@ void TForm1::Watchlist1Click() {
   auto* Window = new TWatchlistWindow(WatchlistFile, FOptionsFile);
   // A row opens in a calculator window of its own, loaded as the Load command loads it.
   Window->OpenFile = [this](const std::string& File) { OpenFiles({File}); };
+  const QSize Wanted = Window->size();  // room for every column
   QMdiSubWindow* Sub = FMdiArea->addSubWindow(Window);
   Sub->setAttribute(Qt::WA_DeleteOnClose);
   Sub->setWindowIcon(windowIcon());
   Sub->show();
+  // Its columns all in view, or as large as the frame's area allows.
+  const QSize Frame = Sub->size() - Sub->widget()->size();
+  const QSize Area = FMdiArea->viewport()->size();
+  Sub->setGeometry(0, 0, std::min(Wanted.width() + Frame.width(), Area.width()),
+                   std::min(Wanted.height() + Frame.height(), Area.height()));
   FMdiArea->setActiveSubWindow(Sub);
 }
 

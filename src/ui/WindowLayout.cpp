@@ -75,9 +75,9 @@ constexpr std::array kLayout = {
     Field("StopLossEdit", K::OptionField, 296, 218, 60),
     Field("TakeProfitEdit", K::OptionField, 392, 218, 60),
     Field("DecimalComboBox", K::OptionChoice, 490, 218, 60),
-    Box("ProgressBar1", K::ProgressBar, 312, 280, 209, 17),
-    // Cancel fills the room between the bar and the frame's right edge.
-    Box("CancelButton", K::CancelButton, 523, 278, 34, 21),
+    Box("ProgressBar1", K::ProgressBar, 312, 280, 174, 17),  // narrower than 209: Cancel needs room for its text
+    // Cancel beside the bar while Calculate runs, with room for its text.
+    Box("CancelButton", K::CancelButton, 490, 277, 62, 21),
     Picture("Image12", K::Command, 344, 240, A::Calculate, "Calculate", TBackdrop::OrangeSocket),
     // Backtest sits under the right end of Calculate, where the progress bar shows during a
     // calculation (when it is refused anyway).

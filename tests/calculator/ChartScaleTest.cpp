@@ -2,6 +2,7 @@
 // predicted point, the stop-loss and take-profit lines, the badge's place and the tooltip.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,33 @@ TEST(ChartScale, StopLossAndTakeProfitLines) {
   // A chart without a scale draws no levels.
   EXPECT_TRUE(ChartScale({-1e308, 1e308, 0, 1, 2, 3, 4, 5, 6, 7, 8}, kW, 250, false, {4, 1.0, 2.0}, kBadgeW,
                          kBadgeH).Lines.empty());
+}
+
+TEST(ChartScale, LineLabelsKeepClearOfTheBarNumbersAndOfEachOther) {
+  // A falling series: the levels of a Sell near its lowest point, near the bar numbers; and
+  // levels a pip apart, whose labels would lie on each other.
+  const TVector Falling = Ramp(2044.0, 2039.0, 11);
+  struct {
+    const char* Name;
+    TVector V;
+    TChartLevels Levels;
+    bool LongTerm;
+  } const Cases[] = {
+      {"take profit at the bottom", Falling, {2, 2039.37, 2038.77}, false},
+      {"levels a pip apart", Ramp(1.08, 1.09, 51), {4, 1.0851, 1.0850}, true},
+      {"levels on one row", Ramp(1.08, 1.09, 11), {4, 1.0850, 1.0850}, false},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const TChartScale Scale = ChartScale(Case.V, kW, 249, Case.LongTerm, Case.Levels, kBadgeW, kBadgeH);
+    ASSERT_EQ(Scale.Lines.size(), 2u);
+    EXPECT_FALSE(Scale.Lines[0].Box.Intersects(Scale.Lines[1].Box));
+    for (const TChartLine& Line : Scale.Lines) {
+      for (const TBarNumber& Bar : Scale.Bars) EXPECT_FALSE(Line.Box.Intersects(Bar.Box)) << Line.Text << " over bar " << Bar.Bar;
+      EXPECT_GE(Line.Box.Y, 0);
+      EXPECT_LE(std::abs(Line.Box.Y + Line.Box.H / 2 - Line.Y), 20) << Line.Text << " strays from its line";
+    }
+  }
 }
 
 TEST(ChartScale, TheBadgeCoversNoPriceLine) {

@@ -174,7 +174,7 @@ void CalculatorWindowTest::controlsSitWhereTheLayoutPutsThem_data() {
       {"ComboBox1", {304, 112, 120, 21}}, {"TimeFrameComboBox", {120, 208, 140, 21}},
       {"MarketComboBox", {120, 256, 140, 21}}, {"StopLossEdit", {296, 218, 60, 21}},
       {"TakeProfitEdit", {392, 218, 60, 21}}, {"DecimalComboBox", {490, 218, 60, 21}},
-      {"ProgressBar1", {312, 280, 209, 17}}, {"Image12", {344, 240, 148, 37}},
+      {"ProgressBar1", {312, 280, 174, 17}}, {"Image12", {344, 240, 148, 37}}, {"CancelButton", {490, 277, 62, 21}},
       {"LoadImage", {288, 16, 121, 38}},  {"Image11", {772, 16, 121, 38}},
       {"Image13", {882, 87, 36, 20}},     {"Image33", {249, 113, 40, 18}},
       {"Image29", {648, 184, 40, 18}},    {"Image31", {912, 618, 40, 18}},

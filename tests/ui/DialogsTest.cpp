@@ -15,6 +15,13 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QAbstractTextDocumentLayout>
+#include <QTextTable>
+#include <QTextLayout>
+#include <QTextCursor>
+#include <QTextBlock>
+
+#include <algorithm>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
@@ -90,6 +97,8 @@ private slots:
   void aboutBoxLinkColoursAndOpensItsAddress();
   void copyrightsShowsTheAboutBoxModallyAndDestroysIt();
   void guideLaysOutPagesWithTheProgramsPictures();
+  void theGuidesWindowPictureShowsACalculation();
+  void theGuidesHeadingsStayWithTheirText();
   void instructionsDocumentLiesBesideTheProgram();
 
 private:
@@ -736,6 +745,48 @@ void DialogsTest::guideLaysOutPagesWithTheProgramsPictures() {
   QFile Written(Pdf);
   QVERIFY(Written.open(QIODevice::ReadOnly));
   QCOMPARE(Written.read(5), QByteArray("%PDF-"));
+}
+
+void DialogsTest::theGuidesHeadingsStayWithTheirText() {
+  // Laid out from the guide itself: no page ends with a heading, and no page begins or ends
+  // with a single line of a paragraph.
+  QFile Source(QStringLiteral(QUORVANE_GUIDE_HTML));
+  QVERIFY(Source.open(QIODevice::ReadOnly));
+  const qv::TUserGuide Guide(QString::fromUtf8(Source.readAll()));
+  const QTextDocument& Document = Guide.Document();
+  const qreal Height = Document.pageSize().height();
+  const auto LinePages = [&](const QTextBlock& Block) {
+    const QRectF Box = Document.documentLayout()->blockBoundingRect(Block);
+    std::vector<int> Pages;
+    for (int I = 0; Block.layout() && I < Block.layout()->lineCount(); ++I)
+      Pages.push_back(int((Box.top() + Block.layout()->lineAt(I).y() + 1) / Height));
+    return Pages;
+  };
+  for (QTextBlock Block = Document.begin(); Block.isValid(); Block = Block.next()) {
+    if (QTextCursor(Block).currentTable()) continue;
+    const std::vector<int> Pages = LinePages(Block);
+    if (Pages.empty()) continue;
+    const QString Name = Block.text().left(40);
+    if (Block.blockFormat().headingLevel() > 0 && Block.next().isValid()) {
+      const std::vector<int> After = LinePages(Block.next());
+      QVERIFY2(After.empty() || After.front() == Pages.back(), qPrintable(Name));
+    } else if (Pages.front() != Pages.back()) {
+      QVERIFY2(std::count(Pages.begin(), Pages.end(), Pages.front()) > 1, qPrintable(Name));
+      QVERIFY2(std::count(Pages.begin(), Pages.end(), Pages.back()) > 1, qPrintable(Name));
+    }
+  }
+}
+
+void DialogsTest::theGuidesWindowPictureShowsACalculation() {
+  // Its caption says "after a calculation": the short-term chart holds a coloured price line.
+  const QImage Picture = qv::CalculatorExamplePicture();
+  int Coloured = 0;
+  for (int Y = 360; Y < 360 + 249; ++Y)
+    for (int X = 30; X < 30 + 425; ++X) {
+      const QColor C = Picture.pixelColor(X, Y);
+      Coloured += std::max({C.red(), C.green(), C.blue()}) - std::min({C.red(), C.green(), C.blue()}) > 100;
+    }
+  QVERIFY2(Coloured > 200, qPrintable(QString::number(Coloured)));
 }
 
 void DialogsTest::instructionsDocumentLiesBesideTheProgram() {

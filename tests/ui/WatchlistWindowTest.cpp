@@ -243,6 +243,10 @@ void WatchlistWindowTest::theFramesCommandOpensOneWatchlistAndARowOpensInACalcul
   Frame.Watchlist1->trigger();
   QCOMPARE(Frame.Watchlist(), W);
   QCOMPARE(Frame.MdiArea()->subWindowList().size(), 1);
+  // Wide enough for its columns, or as wide as the frame allows.
+  const QWidget* Sub = W->parentWidget();
+  QCOMPARE(Sub->width(), std::min(Frame.MdiArea()->viewport()->width(), 1100 + Sub->width() - W->width()));
+  QVERIFY(Sub->width() > 600);
 
   W->Seed = 1;
   W->AddFiles({Write("EURUSD-M15.csv", Bars(0.001, 1.08))});

@@ -1,5 +1,16 @@
 #include "ui/guide/UserGuide.h"
 
+#include <algorithm>
+#include <vector>
+
+#include <QTextTable>
+
+#include <QTextLayout>
+
+#include <QTextCursor>
+
+#include <QTextBlock>
+
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFileInfo>
@@ -42,16 +53,70 @@ QSizeF TextArea() {
   return {Page.width() - 2 * kMargin, Page.height() - 2 * kMargin};
 }
 
+// The page a point of the document lies on.
+int PageOf(qreal Y, qreal PageHeight) { return static_cast<int>(Y / PageHeight); }
+
+// Whether the block stands in a table's cell, where no page break of its own applies.
+bool InTable(const QTextBlock& Block) { return QTextCursor(Block).currentTable() != nullptr; }
+
+// The pages of the lines of a block, in order.
+std::vector<int> LinePages(const QTextDocument& Document, const QTextBlock& Block) {
+  const qreal PageHeight = Document.pageSize().height();
+  const QRectF Box = Document.documentLayout()->blockBoundingRect(Block);
+  std::vector<int> Pages;
+  const QTextLayout* Layout = Block.layout();
+  for (int i = 0; Layout && i < Layout->lineCount(); ++i)
+    Pages.push_back(PageOf(Box.top() + Layout->lineAt(i).y() + 1, PageHeight));
+  return Pages;
+}
+
+// Headings stay on the page of the text after them, and no page begins or ends with a single
+// line of a paragraph: such a heading or paragraph starts the next page. Repeated until the
+// layout holds still, since each move shifts what follows.
+void KeepBlocksTogether(QTextDocument& Document) {
+  const qreal PageHeight = Document.pageSize().height();
+  for (int Round = 0; Round < 100; ++Round) {
+    bool Moved = false;
+    for (QTextBlock Block = Document.begin(); Block.isValid() && !Moved; Block = Block.next()) {
+      if (InTable(Block) || Block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) continue;
+      const std::vector<int> Pages = LinePages(Document, Block);
+      if (Pages.empty()) continue;
+      bool Move = false;
+      if (Block.blockFormat().headingLevel() > 0) {
+        QTextBlock Next = Block.next();
+        while (Next.isValid() && Next.text().trimmed().isEmpty() && !InTable(Next)) Next = Next.next();
+        // The next block's first line, which the layout may have put on the next page.
+        const std::vector<int> After = Next.isValid() ? LinePages(Document, Next) : std::vector<int>();
+        Move = !After.empty() && After.front() > Pages.back();
+      } else if (Pages.front() != Pages.back() &&
+                 Document.documentLayout()->blockBoundingRect(Block).height() < PageHeight / 2) {
+        const auto First = std::count(Pages.begin(), Pages.end(), Pages.front());
+        const auto Last = std::count(Pages.begin(), Pages.end(), Pages.back());
+        Move = First == 1 || Last == 1;
+      }
+      if (!Move) continue;
+      QTextBlockFormat Format = Block.blockFormat();
+      Format.setPageBreakPolicy(Format.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+      QTextCursor(Block).setBlockFormat(Format);
+      // The layout after a changed format is redone whole: done in part, it keeps places of
+      // the blocks that followed.
+      Document.markContentsDirty(0, Document.characterCount());
+      Moved = true;
+    }
+    if (!Moved) return;
+  }
+}
+
 }  // namespace
 
 QImage CalculatorExamplePicture() {
   QTemporaryDir Options;  // the example neither reads nor changes the user's options
-  const std::string Folder = QDir(Options.path()).absolutePath().toStdString() + "/";
+  const std::string OptionsFile = QDir(Options.path()).absolutePath().toStdString() + "/SYS";
   const TServicesGuard Installed(SilentServices());  // no dialog may stop the build
   SetRepeatableSeed(2014);
   QImage Picture;
   {
-    TCalculatorWindow Window(Folder);
+    TCalculatorWindow Window(OptionsFile);
     TfrmNeuralNetExtend& Model = Window.Model();
     Model.TimeFrameComboBox.SetItemIndex(3);  // "1 Hour"
     for (int I = 0; I < 10; ++I) {
@@ -89,6 +154,7 @@ TUserGuide::TUserGuide(const QString& Html)
   // The version is the program's own, not one written into the guide's text.
   FDocument->setHtml(QString(Html).replace(QLatin1String("{version}"),
                                            QString::fromUtf8(ProgramVersion.data(), qsizetype(ProgramVersion.size()))));
+  KeepBlocksTogether(*FDocument);
 }
 
 TUserGuide::~TUserGuide() = default;
