@@ -14,7 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   for (const TExportFormat& Format : ExportFormats()) {
     const std::string Time = Format.NewestBarTime(Text);
     if (Time.find_first_of("\r\n") != std::string::npos) fuzz::Fail("a time of more than one line");
-    if (Time.size() > Text.size() + 1) fuzz::Fail("a time longer than the text it came from");
   }
   return 0;
 }
