@@ -173,8 +173,11 @@ TEST_F(Calculator, CalculateGivesBothSignalsAndLeavesNoLearningFile) {
   EXPECT_EQ(Form->SumSignal.size(), 11u);
   EXPECT_EQ(Form->SumSignal[9], 1.339);
   EXPECT_EQ(Form->SumSignal_2.size(), 11u);
-  EXPECT_NEAR(Form->SumSignal[10], 1.335, 0.1);  // a plausible prediction
-  EXPECT_EQ(Form->PredictedPriceShortStaticText.Caption().size(), 6u);
+  // The prediction is the chart's last point, shown in four decimals, and lies within the
+  // rising series' next steps (it rose 0.001 a price, from 1.330 to 1.339).
+  EXPECT_EQ(Form->PredictedPriceShortStaticText.Caption(), PriceText(Form->SumSignal[10], 4));
+  EXPECT_GT(Form->SumSignal[10], 1.330);
+  EXPECT_LT(Form->SumSignal[10], 1.345);
   EXPECT_EQ(Form->Memo5.Count(), 10);  // the short-term texts were appended to the empty list
 }
 
