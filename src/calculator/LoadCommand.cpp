@@ -190,15 +190,15 @@ TCommandOutcome TfrmNeuralNetExtend::LoadPriceFile(const std::optional<std::stri
     Services().MessageBox(SUnsupportedFormat, SInformation, TMsgDlgType::Information, TMsgDlgButtons::OK);
     return TCommandOutcome::Refused;
   }
-  TStringList Prices;
-  Format->ReadPrices(TExportSource{FileName, {}}, Prices);
+  TPriceList Prices;
+  Format->ReadPrices(TExportSource{FileName, {}}, [&](std::string_view Price) { Prices.Add(Price); });
   NewestPrices(Prices, FileName);  // raises for a bad one before anything changes
 
   // The prices of another instrument, or of another time, replace the window's: its results
   // are those of the prices it showed before and go until the next Calculate.
   ResetResults();
-  TakeInstrumentOf(FileName, qv::QuotedDecimals(Prices.Items()));
-  Memo5.SetStrings(Prices.Items());
+  TakeInstrumentOf(FileName, qv::QuotedDecimals(Prices));
+  Memo5 = std::move(Prices);
   FLoadedExport = FileName;
   SetCaption("Calculate - " + ExtractFileName(FileName));
   ShowLoadedPrices();
@@ -207,7 +207,7 @@ TCommandOutcome TfrmNeuralNetExtend::LoadPriceFile(const std::optional<std::stri
   return TCommandOutcome::Done;
 }
 
-std::array<double, SeriesFields> TfrmNeuralNetExtend::NewestPrices(const TStringList& Prices,
+std::array<double, SeriesFields> TfrmNeuralNetExtend::NewestPrices(const TPriceList& Prices,
                                                                    const std::string& FileName) const {
   // A line that does not exist reads as an empty text.
   const int n = Prices.Count();

@@ -20,6 +20,7 @@
 #include "rtl/AppServices.h"
 #include "rtl/Classes.h"
 #include "files/Options.h"
+#include "files/PriceList.h"
 #include "rtl/SysUtils.h"
 
 namespace qv {
@@ -70,7 +71,7 @@ public:
   TControlState PaintBox1, PaintBox2;   // the charts
   TProgressBarState ProgressBar1;
   TCheckBoxState CheckBox1;             // "Normalize signals": smoothing of both series
-  TStringList Memo5;                    // the loaded price list, oldest first
+  TPriceList Memo5;                     // the loaded price list, oldest first
   /// The high and low of each line of the loaded price list, when the export it came from
   /// has them; empty otherwise.
   std::vector<double> LoadedHigh, LoadedLow;
@@ -248,7 +249,7 @@ private:
   TCommandOutcome LoadOrGoBack(const std::optional<std::string>& FileName, int SourceBefore);
   /// The ten newest of the prices loaded from FileName as Load reads them into the fields;
   /// raises the conversion error of a bad or missing one, saying where.
-  std::array<double, SeriesFields> NewestPrices(const TStringList& Prices, const std::string& FileName) const;
+  std::array<double, SeriesFields> NewestPrices(const TPriceList& Prices, const std::string& FileName) const;
   void ApplySource();  // the long-term fields follow the source choice
   /// Teaches Net the series and predicts from the newest fields of the series whose first
   /// price field is FirstField.

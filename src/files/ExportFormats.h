@@ -19,7 +19,7 @@ inline constexpr const char* SUnsupportedFormat = "Unsupported file format!";
 struct TExportFormat {
   std::string_view Extension;  // ".CSV", matched in any case
   std::string_view Filter;     // the open dialog's entry: "CSV (Metatrader)|*.CSV"
-  void (*ReadPrices)(const TExportSource& Source, TStringList& Prices);  // as Load takes them
+  void (*ReadPrices)(const TExportSource& Source, const TPriceSink& Take);  // as Load takes them
   TPriceHistory (*ReadHistory)(const TExportSource& Source);             // every bar, with its range
   std::string (*NewestBarTime)(std::string_view Text);                  // date and time, or empty
 };

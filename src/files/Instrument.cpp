@@ -4,6 +4,7 @@
 #include <array>
 
 #include "files/Options.h"
+#include "files/PriceList.h"
 #include "rtl/SysUtils.h"
 
 namespace qv {
@@ -55,6 +56,14 @@ std::optional<int> QuotedDecimals(std::span<const std::string> Prices) {
   std::optional<int> Most;
   for (const std::string& Price : Prices)
     if (const std::optional<int> Decimals = WrittenDecimals(Price)) Most = std::max(Most.value_or(0), *Decimals);
+  if (!Most) return std::nullopt;
+  return QuotedDecimals(*Most);
+}
+
+std::optional<int> QuotedDecimals(const TPriceList& Prices) {
+  std::optional<int> Most;
+  for (int i = 0; i < Prices.Count(); ++i)
+    if (const std::optional<int> Decimals = WrittenDecimals(Prices.View(i))) Most = std::max(Most.value_or(0), *Decimals);
   if (!Most) return std::nullopt;
   return QuotedDecimals(*Most);
 }

@@ -111,14 +111,27 @@ std::vector<std::string_view> Pieces(std::string_view Line, std::string_view Sep
   throw std::logic_error("RaiseMissingField: the line has the field");
 }
 
-// Appends what a reader took, as one change when the list was empty.
-void Append(TStringList& Prices, std::vector<std::string>&& Taken) {
-  if (Taken.empty()) return;
-  if (Prices.Count() == 0) {
-    Prices.SetStrings(std::move(Taken));
-    return;
+// Appends what a reader took to a string list, as one change when the list was empty. Before a
+// line that lacks its price, what was taken stays, as the readers promise; a file that cannot be
+// read, or is no text, appends nothing.
+template <class TRead>
+void IntoList(TStringList& Prices, TRead&& Read) {
+  std::vector<std::string> Taken;
+  const auto Append = [&] {
+    if (Taken.empty()) return;
+    if (Prices.Count() == 0) {
+      Prices.SetStrings(std::move(Taken));
+      return;
+    }
+    for (std::string& Price : Taken) Prices.Add(std::move(Price));
+  };
+  try {
+    Read([&](std::string_view Price) { Taken.emplace_back(Price); });
+  } catch (const EStringListError&) {
+    Append();
+    throw;
   }
-  for (std::string& Price : Taken) Prices.Add(std::move(Price));
+  Append();
 }
 
 // Whether every comma among Pieces stands in a number written with a decimal comma.
@@ -177,8 +190,7 @@ TStringList FieldList(std::string_view Line) {
 // Appends field Index of every line from line First on (counted from 0), and, when the first
 // line is a newer Metatrader column header, the "<CLOSE>" column after it instead. A line
 // without the field raises the list's index error; what was taken before it stays.
-void AppendField(const TExportSource& Source, std::size_t First, int Index, bool MayHaveHeader, TStringList& Prices) {
-  std::vector<std::string> Taken;
+void AppendField(const TExportSource& Source, std::size_t First, int Index, bool MayHaveHeader, const TPriceSink& Take) {
   std::size_t Number = 0;
   std::string Missing;  // the line that lacks the field, raised after the whole file was checked
   bool Short = false;
@@ -192,14 +204,13 @@ void AppendField(const TExportSource& Source, std::size_t First, int Index, bool
       }
     }
     if (FieldOf(Line, Index, Field)) {
-      Taken.push_back(Field);
+      Take(Field);
       return true;
     }
     Short = true;
     Missing = Line;
     return false;
   });
-  Append(Prices, std::move(Taken));
   if (Short) RaiseMissingField(Missing, Index, Number, Source.FileName);
 }
 
@@ -260,10 +271,12 @@ std::string TextBetween(std::string_view Line, std::string_view StartTag, std::s
   return Trim(Line.substr(TextStart, End - TextStart));
 }
 
-void ReadCsvPrices(const std::string& FileName, TStringList& Prices) { ReadCsvPrices(TExportSource{FileName, {}}, Prices); }
+void ReadCsvPrices(const std::string& FileName, TStringList& Prices) {
+  IntoList(Prices, [&](const TPriceSink& Take) { ReadCsvPrices(TExportSource{FileName, {}}, Take); });
+}
 
-void ReadCsvPrices(const TExportSource& Source, TStringList& Prices) {
-  AppendField(Source, 0, CsvPriceField, true, Prices);
+void ReadCsvPrices(const TExportSource& Source, const TPriceSink& Take) {
+  AppendField(Source, 0, CsvPriceField, true, Take);
 }
 
 namespace {
@@ -288,18 +301,20 @@ void ForEachXmlPrice(const TExportSource& Source, TTake&& Take) {
 
 }  // namespace
 
-void ReadXmlPrices(const std::string& FileName, TStringList& Prices) { ReadXmlPrices(TExportSource{FileName, {}}, Prices); }
-
-void ReadXmlPrices(const TExportSource& Source, TStringList& Prices) {
-  std::vector<std::string> Taken;
-  ForEachXmlPrice(Source, [&](std::string Price, std::size_t) { Taken.push_back(std::move(Price)); });
-  Append(Prices, std::move(Taken));
+void ReadXmlPrices(const std::string& FileName, TStringList& Prices) {
+  IntoList(Prices, [&](const TPriceSink& Take) { ReadXmlPrices(TExportSource{FileName, {}}, Take); });
 }
 
-void ReadTxtPrices(const std::string& FileName, TStringList& Prices) { ReadTxtPrices(TExportSource{FileName, {}}, Prices); }
+void ReadXmlPrices(const TExportSource& Source, const TPriceSink& Take) {
+  ForEachXmlPrice(Source, [&](const std::string& Price, std::size_t) { Take(Price); });
+}
 
-void ReadTxtPrices(const TExportSource& Source, TStringList& Prices) {
-  AppendField(Source, TxtHeaderLines, TxtPriceField, false, Prices);
+void ReadTxtPrices(const std::string& FileName, TStringList& Prices) {
+  IntoList(Prices, [&](const TPriceSink& Take) { ReadTxtPrices(TExportSource{FileName, {}}, Take); });
+}
+
+void ReadTxtPrices(const TExportSource& Source, const TPriceSink& Take) {
+  AppendField(Source, TxtHeaderLines, TxtPriceField, false, Take);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,9 @@
 namespace qv {
 
 class TStringList;
+
+/// Takes each price text a reader reads, in the order of the file.
+using TPriceSink = std::function<void(std::string_view Price)>;
 
 /// Where the lines of an export come from: the file FileName, read as a stream, or, when Text
 /// is given, a content of that file already read (errors still name FileName).
@@ -61,18 +65,18 @@ std::vector<std::string> ExportFields(std::string_view Line);
 std::string ReadExportText(const std::string& FileName);
 
 void ReadCsvPrices(const std::string& FileName, TStringList& Prices);
-void ReadCsvPrices(const TExportSource& Source, TStringList& Prices);
+void ReadCsvPrices(const TExportSource& Source, const TPriceSink& Take);
 
 /// TradeStation XML (spreadsheet 2003): every fourth numeric cell of the whole file is a
 /// price. A line counts when it holds a numeric cell opening, "<Data ss:Type="Number" >" or
 /// the same without the blank; only its first such cell counts, and its text runs up to
 /// "</Data>" on the same line (empty otherwise).
 void ReadXmlPrices(const std::string& FileName, TStringList& Prices);
-void ReadXmlPrices(const TExportSource& Source, TStringList& Prices);
+void ReadXmlPrices(const TExportSource& Source, const TPriceSink& Take);
 
 /// DealBook360 TXT: ignores the first three lines and appends field 5 of every further line.
 void ReadTxtPrices(const std::string& FileName, TStringList& Prices);
-void ReadTxtPrices(const TExportSource& Source, TStringList& Prices);
+void ReadTxtPrices(const TExportSource& Source, const TPriceSink& Take);
 
 /// A price history as an export holds it: one bar for every price the Load command takes
 /// from it, oldest first, with the high and low of each bar where the export has them.

@@ -1,6 +1,7 @@
 #include "watch/Scan.h"
 
 #include <algorithm>
+#include <deque>
 #include <exception>
 
 #include "calculator/NeuralNetExtend.h"
@@ -16,6 +17,19 @@
 namespace qv {
 
 namespace {
+
+// What the scan keeps of the prices of an export as they are read.
+struct TNewestPrices {
+  int Count = 0;                      // prices read
+  std::optional<int> MostWritten;     // the most decimals a price is written with
+  std::deque<std::string> Newest;     // the newest LongTermLimit prices, oldest first
+  void Take(std::string_view Price) {
+    ++Count;
+    if (const std::optional<int> Decimals = WrittenDecimals(Price)) MostWritten = std::max(MostWritten.value_or(0), *Decimals);
+    Newest.emplace_back(Price);
+    if (Newest.size() > static_cast<std::size_t>(LongTermLimit)) Newest.pop_front();
+  }
+};
 
 // The streams a Calculate draws from after the program's stream was seeded with Seed. One
 // training: the short-term signal draws from the seed on, the long-term one after its
@@ -82,13 +96,16 @@ TScanInput ScanInputOf(const std::string& FileName, const std::string& Text, con
   const TExportFormat* Format = ExportFormatOf(FileName);
   if (Format == nullptr) throw Exception(SUnsupportedFormat);
 
-  TStringList Prices;
-  Format->ReadPrices(TExportSource{FileName, Text}, Prices);
-  In.Prices = Prices.Count();
+  // Only what the signals need is kept: how many prices, the most decimals one is written
+  // with, and the newest of them.
+  TNewestPrices Prices;
+  Format->ReadPrices(TExportSource{FileName, Text}, [&](std::string_view Price) { Prices.Take(Price); });
+  In.Prices = Prices.Count;
   In.LastTime = Format->NewestBarTime(Text);
   // The settings of the instrument and time frame, as a window loading the file shows them.
-  const TInstrumentOptions Options = LoadInstrumentOptions(In.Instrument, In.TimeFrame, QuotedDecimals(Prices.Items()),
-                                                           Settings.OptionsFile.empty() ? OptionsFileName() : Settings.OptionsFile);
+  const TInstrumentOptions Options = LoadInstrumentOptions(
+      In.Instrument, In.TimeFrame, Prices.MostWritten ? std::optional<int>(QuotedDecimals(*Prices.MostWritten)) : std::nullopt,
+      Settings.OptionsFile.empty() ? OptionsFileName() : Settings.OptionsFile);
   TSignalSettings Signal;
   Signal.StopLoss = Options.StopLoss;
   Signal.TakeProfit = Options.TakeProfit;
@@ -96,14 +113,15 @@ TScanInput ScanInputOf(const std::string& FileName, const std::string& Text, con
 
   // Load reads the ten newest prices, saying where a bad one is; Calculate the older ones of
   // the long-term series.
-  const int n = Prices.Count();
+  const int n = Prices.Count;
   const int Count = std::max(SeriesFields, std::min(LongTermLimit, n));
+  const auto PriceAt = [&](int Line) { return Prices.Newest[Prices.Newest.size() - static_cast<std::size_t>(n - Line)]; };
   std::vector<double> Closes(static_cast<std::size_t>(Count));
   for (int k = Count - SeriesFields; k < Count; ++k) {
     const int Line = n - Count + k;
-    Closes[static_cast<std::size_t>(k)] = LoadedPrice(Line >= 0 ? Prices[Line] : std::string(), Line, n, FileName);
+    Closes[static_cast<std::size_t>(k)] = LoadedPrice(Line >= 0 ? PriceAt(Line) : std::string(), Line, n, FileName);
   }
-  for (int k = 0; k < Count - SeriesFields; ++k) Closes[static_cast<std::size_t>(k)] = StrToFloat(Prices[n - Count + k]);
+  for (int k = 0; k < Count - SeriesFields; ++k) Closes[static_cast<std::size_t>(k)] = StrToFloat(PriceAt(n - Count + k));
   const TSignalInputs Inputs = LoadedSignalInputs(Closes, Signal);
   In.Short = Inputs.Short;
   In.Long = Inputs.Long;
