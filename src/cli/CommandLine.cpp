@@ -118,9 +118,6 @@ bool IsOptionLike(const std::string& Text) {
          Text[1] != ',';
 }
 
-// An argument nothing took: an unknown option, or one argument too many.
-bool IsNegativeNumber(const std::string& Text) { return Text.size() > 1 && Text[0] == '-' && !IsOptionLike(Text); }
-
 // A command, its options and its help, defined together so that the help lists what the
 // parser takes.
 struct TCommandDefinition {
@@ -158,7 +155,7 @@ struct TCommandDefinition {
     const std::vector<std::string> Left = App->remaining();
     if (Left.empty()) return;
     const std::string& First = Left.front();
-    if (First.starts_with('-') && !IsNegativeNumber(First))
+    if (IsOptionLike(First))
       throw TBadArgument{"unknown option " + First + " of " + Help.Name};
     if (Help.Arguments.empty()) throw TBadArgument{Help.Name + " takes no argument " + First};
     throw TBadArgument{Help.Name + " takes one file, not " + First + " as well"};
