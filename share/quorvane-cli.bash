@@ -16,7 +16,7 @@ _quorvane_cli() {
   cur="${COMP_WORDS[COMP_CWORD]}"
   prev="${COMP_WORDS[COMP_CWORD-1]}"
   for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
-    case "$word" in signals|import|backtest|scan|watch) command="$word"; break ;; esac
+    case "$word" in signals|import|backtest|scan|watch|help) command="$word"; break ;; esac
   done
 
   case "$prev" in
@@ -33,24 +33,24 @@ _quorvane_cli() {
       COMPREPLY=($(compgen -W '1 2 3 4 5' -- "$cur")); return ;;
     --short|--long|--stop-loss|--take-profit|--seed|--runs|--jobs|--spread|--horizon|--from|--to)
       return ;;
-    --csv)
-      [ "$command" = backtest ] && { _quorvane_cli_files '@(csv|CSV)'; return; } ;;
+    --output|--csv-file)
+      _quorvane_cli_files '@(csv|CSV)'; return ;;
   esac
 
   case "$command" in
     signals)
       COMPREPLY=($(compgen -W '--short --long --file --timeframe --decimals --stop-loss --take-profit
-                                --smooth --seed --save --runs --json --csv --help' -- "$cur")) ;;
+                                --smooth --seed --save --runs --json --csv --output --csv-file --help' -- "$cur")) ;;
     import)
       if [[ "$cur" == -* ]]; then
-        COMPREPLY=($(compgen -W '--decimals --json --csv --help' -- "$cur"))
+        COMPREPLY=($(compgen -W '--decimals --json --csv --output --csv-file --help' -- "$cur"))
       else
         _quorvane_cli_files '@(csv|CSV|xml|XML|txt|TXT|sav|SAV)'
       fi ;;
     backtest)
       if [[ "$cur" == -* ]]; then
         COMPREPLY=($(compgen -W '--timeframe --decimals --stop-loss --take-profit --spread --horizon --runs
-                                  --seed --jobs --from --to --json --csv --help' -- "$cur"))
+                                  --seed --jobs --from --to --json --csv --output --csv-file --help' -- "$cur"))
       else
         _quorvane_cli_files '@(csv|CSV|xml|XML|txt|TXT|sav|SAV)'
       fi ;;
@@ -60,8 +60,10 @@ _quorvane_cli() {
       else
         _quorvane_cli_files '@(csv|CSV|xml|XML|txt|TXT)'
       fi ;;
+    help)
+      [ "$prev" = help ] && COMPREPLY=($(compgen -W 'signals import backtest scan watch' -- "$cur")) ;;
     *)
-      COMPREPLY=($(compgen -W 'signals import backtest scan watch --help --version' -- "$cur")) ;;
+      COMPREPLY=($(compgen -W 'signals import backtest scan watch help --help --version' -- "$cur")) ;;
   esac
 }
 complete -F _quorvane_cli quorvane-cli

@@ -105,9 +105,11 @@ void NoteLevelsWithinMove(const THistory& History, const TBacktestSettings& S) {
 
 }  // namespace
 
-int RunBacktestCommand(const TBacktestOptions& O, TTerminalServices&) {
+int RunBacktestCommand(const TBacktestOptions& O, TTerminalServices& Terminal) {
   // An output the rule refuses (a device, the input itself) is told before the walk.
-  if (O.Csv) CheckOutputFile(*O.Csv, std::vector<std::string>{O.File});
+  const bool CsvOnOutput = O.Csv == "-";
+  if (O.Csv && !CsvOnOutput) CheckOutputFile(*O.Csv, std::vector<std::string>{O.File});
+  Terminal.Subject = O.File;  // what goes wrong from here to the CSV is about the history
   const THistoryFile File = LoadHistory(O.File);
   // The stored settings of the file's instrument and time frame, as a window loading the file
   // would show them; what the command line gives wins.
@@ -134,6 +136,11 @@ int RunBacktestCommand(const TBacktestOptions& O, TTerminalServices&) {
     Result = Backtest.Run(File.History, S);
   }
   NoteLevelsWithinMove(File.History, S);
+  Terminal.Subject.clear();
+  if (CsvOnOutput) {
+    cli::PrintLines(BacktestCsv(*Result));
+    return 0;
+  }
   if (O.Csv) WriteBacktestCsv(*Result, *O.Csv);
   if (O.Json)
     cli::Print(cli::JsonText(Json(*Result, O.File)) + "\n");

@@ -22,7 +22,7 @@ struct TBacktestOptions {
   int Jobs = 0;                              // threads; 0 uses every core
   int From = 0, To = 0;                      // bars counted from 1; 0: the whole history
   bool Json = false;
-  std::optional<std::string> Csv;            // where to write one row per bar
+  std::optional<std::string> Csv;            // where to write one row per bar; "-": standard output
 };
 
 /// Runs the backtest and prints its summary; returns the exit status (0, or 1 after an error

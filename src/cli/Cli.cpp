@@ -9,6 +9,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Commands.h"
+#include "cli/InputFiles.h"
 #include "cli/Output.h"
 #include "cli/OutputText.h"
 #include "cli/StopSignals.h"
@@ -20,12 +21,22 @@ namespace qv {
 
 namespace {
 
+// Runs a command once the files it reads are of a kind it reads.
 struct TRun {
   TTerminalServices& Terminal;
   cli::TStopSignals& Signals;
-  int operator()(const cli::TSignalsArguments& A) const { return cli::RunSignals(A, Terminal); }
-  int operator()(const cli::TImportArguments& A) const { return cli::RunImport(A, Terminal); }
-  int operator()(const cli::TBacktestArguments& A) const { return RunBacktestCommand(A, Terminal); }
+  int operator()(const cli::TSignalsArguments& A) const {
+    if (A.File) cli::CheckInputFile(*A.File);
+    return cli::RunSignals(A, Terminal);
+  }
+  int operator()(const cli::TImportArguments& A) const {
+    cli::CheckInputFile(A.File);
+    return cli::RunImport(A, Terminal);
+  }
+  int operator()(const cli::TBacktestArguments& A) const {
+    cli::CheckInputFile(A.File);
+    return RunBacktestCommand(A, Terminal);
+  }
   int operator()(const cli::TScanArguments& A) const { return cli::RunScan(A, Terminal); }
   int operator()(const cli::TWatchArguments& A) const { return cli::RunWatch(A, Terminal, Signals.Listen()); }
 };
@@ -44,8 +55,10 @@ int QuorvaneCli(int argc, char** argv) {
     return 0;
   }
   if (const auto* Usage = std::get_if<cli::TUsageError>(&Parsed)) {
-    std::fprintf(stderr, "quorvane-cli: %s\nRun \"quorvane-cli --help\" for the commands and their options.\n",
-                 ShownText(Usage->Text, isatty(STDERR_FILENO) != 0).c_str());
+    const std::string Help = Usage->Command.empty() ? "help\" for the commands and their options"
+                                                    : "help " + Usage->Command + "\" for its options";
+    std::fprintf(stderr, "quorvane-cli: %s\nRun \"quorvane-cli %s.\n", ShownText(Usage->Text, isatty(STDERR_FILENO) != 0).c_str(),
+                 Help.c_str());
     return 2;
   }
   TTerminalServices Terminal;

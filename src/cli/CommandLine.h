@@ -12,12 +12,12 @@
 
 namespace qv::cli {
 
-/// How a command prints its results.
+/// How a command prints its results on standard output.
 enum class TFormat { Text, Json, Csv };
 
 /// quorvane-cli signals: teaches both networks and prints the two signals.
 struct TSignalsArguments {
-  std::optional<std::string> Short, Long;  // prices as typed, comma-separated, at most 10 each
+  std::optional<std::string> Short, Long;  // ten prices each as typed, comma-separated
   std::optional<std::string> File;         // an export or a .SAV file, loaded as Load does
   std::optional<int> TimeFrame;            // 0 ("5 Min") to 6 ("1 Week")
   std::optional<int> Decimals;             // 1 to 5
@@ -27,6 +27,7 @@ struct TSignalsArguments {
   std::optional<int> Runs;                 // trainings per signal, 1 to 100: prints their consensus
   bool Smooth = false;
   TFormat Format = TFormat::Text;
+  std::optional<std::string> CsvFile;      // the CSV table written to this file as well
 };
 
 /// quorvane-cli import: loads a file and prints the prices and the short-term fields.
@@ -34,6 +35,7 @@ struct TImportArguments {
   std::string File;
   std::optional<int> Decimals;
   TFormat Format = TFormat::Text;
+  std::optional<std::string> CsvFile;  // the CSV table written to this file as well
 };
 
 /// quorvane-cli backtest: a walk through every price of a file (BacktestCommand.h).
@@ -55,14 +57,15 @@ struct TWatchArguments : TScanArguments {};
 /// A command to run.
 using TCommand = std::variant<TSignalsArguments, TImportArguments, TBacktestArguments, TScanArguments, TWatchArguments>;
 
-/// A text to print and leave with status 0: --help or --version.
+/// A text to print and leave with status 0: --help, help [COMMAND] or --version.
 struct TInformation {
   std::string Text;
 };
 
 /// Arguments that do not form a command: exit status 2.
 struct TUsageError {
-  std::string Text;  // what was wrong, in one line
+  std::string Text;     // what was wrong, in one line
+  std::string Command = {};  // the command it was given to, if any
 };
 
 using TParsed = std::variant<TCommand, TInformation, TUsageError>;
@@ -72,5 +75,8 @@ TParsed ParseCommandLine(int argc, const char* const* argv);
 
 /// The help text of the whole program, every command with its options (--help).
 std::string HelpText();
+
+/// The help text of one command (help COMMAND, COMMAND --help); empty for no such command.
+std::string CommandHelpText(const std::string& Command);
 
 }  // namespace qv::cli

@@ -6,12 +6,29 @@
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "cli/TerminalServices.h"
+#include "rtl/OutputFiles.h"
+#include "rtl/TextFiles.h"
 
 namespace qv::cli {
 
-int RunImport(const TImportArguments& A, TTerminalServices&) {
+namespace {
+
+// The prices and the fields as CSV rows: list, position, text.
+std::string Table(const std::vector<std::string>& Prices, const std::vector<std::string>& Fields) {
+  std::vector<std::vector<std::string>> Rows;
+  for (std::size_t i = 0; i < Prices.size(); ++i) Rows.push_back({"prices", std::to_string(i + 1), Prices[i]});
+  for (std::size_t i = 0; i < Fields.size(); ++i) Rows.push_back({"fields", std::to_string(i + 1), Fields[i]});
+  return CsvText({"list", "position", "text"}, Rows);
+}
+
+}  // namespace
+
+int RunImport(const TImportArguments& A, TTerminalServices& Terminal) {
+  if (A.CsvFile) CheckOutputFile(*A.CsvFile, std::vector<std::string>{A.File});
   TfrmNeuralNetExtend Form(nullptr);
+  Terminal.Subject = A.File;
   if (Form.LoadFromFile(A.File) != TCommandOutcome::Done) return 1;
+  Terminal.Subject.clear();
   // The decimals given win over the instrument's: the fields are written again with them.
   if (A.Decimals) {
     Form.DecimalComboBox.SetItemIndex(*A.Decimals - 1);
@@ -20,18 +37,15 @@ int RunImport(const TImportArguments& A, TTerminalServices&) {
   const std::vector<std::string>& Prices = Form.Memo5.Items();
   std::vector<std::string> Fields;
   for (int i = 1; i <= 10; ++i) Fields.push_back(Form.Edit(i).Text());
+  if (A.CsvFile) WriteTextFileWhole(*A.CsvFile, Table(Prices, Fields));
 
   switch (A.Format) {
     case TFormat::Json:
       Print(JsonText(TJson{{"prices", Prices}, {"fields", Fields}}) + "\n");
       break;
-    case TFormat::Csv: {
-      std::vector<std::vector<std::string>> Rows;
-      for (std::size_t i = 0; i < Prices.size(); ++i) Rows.push_back({"prices", std::to_string(i + 1), Prices[i]});
-      for (std::size_t i = 0; i < Fields.size(); ++i) Rows.push_back({"fields", std::to_string(i + 1), Fields[i]});
-      PrintLines(CsvText({"list", "position", "text"}, Rows));
+    case TFormat::Csv:
+      PrintLines(Table(Prices, Fields));
       break;
-    }
     case TFormat::Text: {
       std::string Text;
       for (const auto& Price : Prices) Text += Price + "\n";

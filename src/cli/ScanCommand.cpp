@@ -6,6 +6,7 @@
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "cli/ScanOutput.h"
+#include "cli/TerminalServices.h"
 #include "files/Options.h"
 
 namespace qv::cli {
@@ -19,20 +20,26 @@ TScanSettings ScanSettingsOf(const TScanArguments& A) {
   return S;
 }
 
-int RunScan(const TScanArguments& A, TTerminalServices&) {
+int RunScan(const TScanArguments& A, TTerminalServices& Terminal) {
   const TScanSettings Settings = ScanSettingsOf(A);
   const std::vector<TScanRead> Reads = ReadScanFiles(A.Files, Settings);
   TScanner Scanner;
   const std::vector<TScanResult> Results = *Scanner.Run(Reads, Settings);
-  bool Failed = false;
-  for (const TScanResult& R : Results) Failed = Failed || !R.Ok();
   if (A.Json) {
     std::string Lines;
-    for (const TScanResult& R : Results) Lines += JsonText(ScanJson(R, Settings.Runs)) + "\n";
+    for (const TScanResult& R : Results) Lines += JsonText(ScanJson(R, Settings)) + "\n";
     Print(Lines);
   } else {
     PrintLines(ScanTable(Results));
   }
+  // The table names a file by its base name only: standard error gives the path as well.
+  bool Failed = false;
+  for (const TScanResult& R : Results)
+    if (!R.Ok()) {
+      Failed = true;
+      Terminal.Subject = R.File;
+      Terminal.ShowException(R.Error);
+    }
   return Failed ? 1 : 0;
 }
 

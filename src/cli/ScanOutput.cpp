@@ -31,15 +31,17 @@ std::string Cell(const TScanSeries& S) {
 
 }  // namespace
 
-TJson ScanJson(const TScanResult& R, int Runs) {
+TJson ScanJson(const TScanResult& R, const TScanSettings& Settings) {
+  // A file that failed before teaching drew no seed of its own.
+  const TJson Seed = R.Ok() || R.Seed != 0 ? TJson(R.Seed) : Settings.Seed ? TJson(*Settings.Seed) : TJson();
   TJson Out{{"file", R.File},
             {"instrument", R.Input.Instrument},
             {"timeFrame", TimeFrameName(R.Input.TimeFrame)},
             {"prices", R.Input.Prices},
             {"lastPrice", R.Input.LastPrice},
             {"lastTime", R.Input.LastTime},
-            {"runs", Runs},
-            {"seed", R.Seed},
+            {"runs", Settings.Runs},
+            {"seed", Seed},
             {"error", R.Ok() ? TJson() : TJson(R.Error)}};
   if (R.Ok()) {
     Out["short"] = SeriesJson(Shown(R.Short, "Short term", "short"));

@@ -11,9 +11,10 @@
 namespace qv::cli {
 
 /// A file's result as one JSON object: "file", "instrument", "timeFrame", "prices",
-/// "lastPrice", "lastTime", "runs", "seed", "error" (null, or the system's error) and, when
-/// computed, "short" and "long" as `signals --json` gives them.
-TJson ScanJson(const TScanResult& Result, int Runs);
+/// "lastPrice", "lastTime", "runs", "seed" (of a file that failed, the seed given or null),
+/// "error" (null, or the system's error) and, when computed, "short" and "long" as
+/// `signals --json` gives them.
+TJson ScanJson(const TScanResult& Result, const TScanSettings& Settings);
 
 /// The header and the rows of the text table of results, columns aligned; for a terminal,
 /// the names and errors with their control characters shown (ShownOnOutput).

@@ -11,8 +11,10 @@
 #include "cli/Output.h"
 #include "cli/SeriesOutput.h"
 #include "cli/TerminalServices.h"
+#include "rtl/OutputFiles.h"
 #include "rtl/Random.h"
 #include "rtl/SysUtils.h"
+#include "rtl/TextFiles.h"
 
 namespace qv::cli {
 
@@ -40,15 +42,19 @@ void TypePrices(TfrmNeuralNetExtend& Form, int First, const std::string& Text) {
   for (std::size_t i = 0; i < Prices.size(); ++i) Form.Edit(First + static_cast<int>(i)).SetText(Prices[i]);
 }
 
+std::string Table(const TSeriesShown& Short, const TSeriesShown& Long) {
+  return CsvText({"series", "signal", "buy", "sell", "probability", "predicted", "stopLoss", "takeProfit", "noData",
+                  "consensus"},
+                 {SeriesCsvRow(Short), SeriesCsvRow(Long)});
+}
+
 void Report(const TSeriesShown& Short, const TSeriesShown& Long, TFormat Format) {
   switch (Format) {
     case TFormat::Json:
       Print(JsonText(TJson{{"short", SeriesJson(Short)}, {"long", SeriesJson(Long)}}) + "\n");
       break;
     case TFormat::Csv:
-      PrintLines(CsvText({"series", "signal", "buy", "sell", "probability", "predicted", "stopLoss", "takeProfit", "noData",
-                     "consensus"},
-                    {SeriesCsvRow(Short), SeriesCsvRow(Long)}));
+      PrintLines(Table(Short, Long));
       break;
     case TFormat::Text:
       PrintLines(SeriesText(Short) + SeriesText(Long));
@@ -72,6 +78,8 @@ void ShowProgress(TfrmNeuralNetExtend& Form) {
 
 
 int RunSignals(const TSignalsArguments& A, TTerminalServices& Terminal) {
+  // A table the output rule refuses is told before teaching.
+  if (A.CsvFile) CheckOutputFile(*A.CsvFile, A.File ? std::vector<std::string>{*A.File} : std::vector<std::string>{});
   if (A.Seed) SetRepeatableSeed(*A.Seed);
   TfrmNeuralNetExtend Form(nullptr);
   const auto ChooseOptions = [&] {
@@ -82,7 +90,9 @@ int RunSignals(const TSignalsArguments& A, TTerminalServices& Terminal) {
   };
   ChooseOptions();
   if (A.File) {
+    Terminal.Subject = *A.File;
     if (Form.LoadFromFile(*A.File) != TCommandOutcome::Done) return 1;
+    Terminal.Subject.clear();
     // A file chooses its instrument and time frame, whose stored settings replace the fields:
     // what the command line gives wins over them, and an export's prices are written into the
     // fields again with the decimals it gives.
@@ -117,6 +127,7 @@ int RunSignals(const TSignalsArguments& A, TTerminalServices& Terminal) {
                           Form.LongTermSell, Form.Label2.Caption(), Form.PredictedPriceLongStaticText.Caption(),
                           Form.StopLossLongStaticText.Caption(), Form.TakeProfitLongStaticText.Caption(),
                           Form.LongTermConsensus};
+  if (A.CsvFile) WriteTextFileWhole(*A.CsvFile, Table(Short, Long));
   Report(Short, Long, A.Format);
   if (Form.OptionsError.empty()) return 0;
   Terminal.ShowException(SOptionsNotStored + Form.OptionsError);

@@ -7,20 +7,33 @@
 
 namespace qv {
 
-TModalResult TTerminalServices::MessageBox(std::string_view Text, std::string_view Caption, TMsgDlgType,
-                                           TMsgDlgButtons Buttons) {
-  std::string Line(Caption);
-  Line += ": ";
-  for (char c : Text) Line += (c == '\r' || c == '\n') ? ' ' : c;
-  const bool Question = Buttons != TMsgDlgButtons::OK;
-  if (Question) Line += " [answered: No]";
-  std::fprintf(stderr, "%s\n", ShownText(Line, isatty(STDERR_FILENO) != 0).c_str());
-  return Question ? TModalResult::No : TModalResult::OK;
+std::string ErrorLine(std::string_view Message, std::string_view Subject) {
+  std::string Line = "quorvane-cli: ";
+  if (!Subject.empty() && Message.find(Subject) == std::string_view::npos) Line += std::string(Subject) + ": ";
+  return Line + ErrorBoxText(Message);
 }
 
-void TTerminalServices::ShowException(std::string_view Message) {
-  std::fprintf(stderr, "%s\n", ShownText(ErrorBoxText(Message), isatty(STDERR_FILENO) != 0).c_str());
+namespace {
+void PrintError(const std::string& Line) {
+  std::fprintf(stderr, "%s\n", ShownText(Line, isatty(STDERR_FILENO) != 0).c_str());
 }
+}  // namespace
+
+TModalResult TTerminalServices::MessageBox(std::string_view Text, std::string_view Caption, TMsgDlgType,
+                                           TMsgDlgButtons Buttons) {
+  // The box's own line breaks become blanks. A box with OK alone tells what stopped the
+  // command; a question is answered No.
+  std::string OneLine;
+  for (char c : Text) OneLine += (c == '\r' || c == '\n') ? ' ' : c;
+  if (Buttons == TMsgDlgButtons::OK) {
+    PrintError(ErrorLine(OneLine, Subject));
+    return TModalResult::OK;
+  }
+  PrintError("quorvane-cli: " + std::string(Caption) + ": " + OneLine + " [answered: No]");
+  return TModalResult::No;
+}
+
+void TTerminalServices::ShowException(std::string_view Message) { PrintError(ErrorLine(Message, Subject)); }
 
 bool TTerminalServices::ExecuteOpenDialog(TFileDialog&) {
   return false;  // files to load are named on the command line (LoadFromFile)

@@ -33,10 +33,10 @@ bool Pause(std::chrono::milliseconds Duration, const std::stop_token& Stop) {
 }
 
 // Prints a file's line; false when standard output can no longer be written.
-bool Report(const TScanResult& R, const char* Event, int Runs, bool Json) {
+bool Report(const TScanResult& R, const char* Event, const TScanSettings& Settings, bool Json) {
   const auto Now = std::chrono::system_clock::now();
   if (Json) {
-    TJson Line = ScanJson(R, Runs);
+    TJson Line = ScanJson(R, Settings);
     Line["time"] = LocalTimeText(Now, "%Y-%m-%dT%H:%M:%S%z");
     Line["event"] = Event;
     Print(JsonText(Line) + "\n");
@@ -67,7 +67,7 @@ int RunWatch(const TWatchArguments& A, TTerminalServices&, std::stop_token Stop)
   std::vector<TWatchState> Shown(A.Files.size());
   for (std::size_t i = 0; i < Results->size(); ++i) {
     TakeResult(Shown[i], (*Results)[i]);
-    if (!Report((*Results)[i], "start", Settings.Runs, A.Json)) return 1;
+    if (!Report((*Results)[i], "start", Settings, A.Json)) return 1;
   }
 
   // Then every result that tells the trader something (the rule of TakeResult).
@@ -82,7 +82,7 @@ int RunWatch(const TWatchArguments& A, TTerminalServices&, std::stop_token Stop)
     for (std::size_t k = 0; k < Changes.size(); ++k) {
       const TScanResult& R = (*Results)[k];
       if (TakeResult(Shown[Changes[k].Index], R) == TWatchEvent::None) continue;
-      if (!Report(R, "change", Settings.Runs, A.Json)) return 1;
+      if (!Report(R, "change", Settings, A.Json)) return 1;
     }
   }
   return 0;

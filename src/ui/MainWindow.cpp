@@ -16,6 +16,7 @@
 
 #include <algorithm>
 
+#include "app/Guide.h"
 #include "calculator/NeuralNetExtend.h"
 #include "rtl/AppServices.h"
 #include "ui/AboutBox.h"
@@ -343,7 +344,7 @@ void TForm1::UpdateWindowMenu() {
 }
 
 void TForm1::DetailedInstructions1Click() {
-  const std::string Guide = ProgramFolder() + "QuorvaneInstructions.pdf";
+  const std::string Guide = GuideFile(ProgramFolder());
   if (Services().ShellOpen(Guide)) return;
   // Without a viewer (or without the guide) the user still learns where it is.
   const std::string Text = QFileInfo::exists(QString::fromStdString(Guide))

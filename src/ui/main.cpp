@@ -19,6 +19,39 @@
 
 namespace {
 
+// Messages Qt gives while the application starts, held until it has started: when no window
+// system can be reached Qt ends the program, and then one line of ours says why instead.
+struct THeldMessage {
+  QtMsgType Type;
+  const char* Category;  // Qt's categories are static texts
+  QString Text;
+};
+std::vector<THeldMessage>& HeldMessages() {
+  static std::vector<THeldMessage> Messages;
+  return Messages;
+}
+
+void HoldWhileStarting(QtMsgType Type, const QMessageLogContext& Context, const QString& Text) {
+  if (Type != QtFatalMsg) {
+    HeldMessages().push_back({Type, Context.category, Text});
+    return;
+  }
+  std::fputs("quorvane: needs a desktop, and no display could be opened (DISPLAY, WAYLAND_DISPLAY); "
+             "quorvane-cli gives the same signals without one\n",
+             stderr);
+  std::_Exit(1);
+}
+
+// Hands the held messages to the handler that was there before.
+void ReleaseHeldMessages(QtMessageHandler Previous) {
+  qInstallMessageHandler(Previous);
+  for (const THeldMessage& Message : HeldMessages()) {
+    const QMessageLogContext Context(nullptr, 0, nullptr, Message.Category);
+    qt_message_output(Message.Type, Context, Message.Text);
+  }
+  HeldMessages().clear();
+}
+
 QString VersionText() { return QString::fromUtf8(qv::ProgramVersion.data(), qsizetype(qv::ProgramVersion.size())); }
 
 void Describe(QCommandLineParser& Parser) {
@@ -54,9 +87,23 @@ int main(int argc, char** argv) {
       std::fputs(qPrintable(Parser.helpText()), stdout);
       return 0;
     }
+    if (Argument == "--help-all") {
+      // Qt lists the options of a widget program only for one, which needs no display
+      // offscreen; the parser prints them and ends the program.
+      qputenv("QT_QPA_PLATFORM", "offscreen");
+      int Count = 2;
+      char* HelpAll[] = {argv[0], argv[i], nullptr};
+      const QApplication Application(Count, HelpAll);
+      QCommandLineParser Parser;
+      Describe(Parser);
+      Parser.process(Application);
+      return 0;
+    }
   }
 
+  const QtMessageHandler Previous = qInstallMessageHandler(HoldWhileStarting);
   QApplication Application(argc, argv);  // takes Qt's own options (-platform, -style, ...)
+  ReleaseHeldMessages(Previous);
   QApplication::setApplicationName(QStringLiteral("Quorvane"));
   QCommandLineParser Parser;
   Describe(Parser);

@@ -79,9 +79,10 @@ os.mkdir(path("folder.csv"))
 for target, kind in [(DEVICE, "Not a regular file"), (path("fifo.csv"), "Not a regular file"),
                      (path("stdout.csv"), "Not a regular file"), (path("folder.csv"), "Is a directory"),
                      (path("in.csv"), "It is a file this command reads")]:
-    done = run("backtest", path("in.csv"), "--from", "55", "--to", "56", "--seed", "1", "--csv", target)
-    check(f"backtest --csv onto {os.path.basename(target)} is refused, naming it",
-          done.returncode == 1 and done.stderr == f'Cannot create file "{target}". {kind}.\n' and done.stdout == "",
+    done = run("backtest", path("in.csv"), "--from", "55", "--to", "56", "--seed", "1", "--output", target)
+    check(f"backtest --output onto {os.path.basename(target)} is refused, naming it",
+          done.returncode == 1 and done.stderr == f'quorvane-cli: Cannot create file "{target}". {kind}.\n'
+          and done.stdout == "",
           done)
 check("nothing was replaced", stat.S_ISCHR(os.stat(DEVICE).st_mode) and stat.S_ISFIFO(os.stat(path("fifo.csv")).st_mode)
       and os.path.islink(path("stdout.csv")) and open(path("in.csv")).read() == open(M15).read())
@@ -89,11 +90,11 @@ os.symlink(DEVICE, path("null.SAV"))  # a name with an extension: the save dialo
 for target in [path("null.SAV"), path("fifo.csv"), path("stdout.csv")]:
     done = run("signals", "--file", M15, "--seed", "1", "--save", target)
     check(f"signals --save onto {os.path.basename(target)} is refused", done.returncode == 1
-          and done.stderr.startswith("Unable to write to "), done)
+          and done.stderr.startswith("quorvane-cli: Unable to write to "), done)
 done = run("signals", "--file", M15, "--seed", "1", env=dict(ENV, QUORVANE_OPTIONS=path("fifo.csv")))
 check("options onto a pipe: the signals printed, the refusal said (item 11)",
       done.returncode == 1 and done.stdout.startswith("Short term: ")
-      and done.stderr == f"The options could not be stored: Unable to write to {path('fifo.csv')}.\n", done)
+      and done.stderr == f"quorvane-cli: The options could not be stored: Unable to write to {path('fifo.csv')}.\n", done)
 
 # ---- 2. Links planted in a shared sticky folder, anywhere in the path ----------------------
 if ROOT:
@@ -106,7 +107,7 @@ if ROOT:
     planted = os.path.join(shared, "d")
     attempts = [
         ("--save", run("signals", "--file", M15, "--seed", "1", "--save", planted + "/out.SAV")),
-        ("--csv", run("backtest", M15, "--from", "55", "--to", "56", "--seed", "1", "--csv", planted + "/out.csv")),
+        ("--output", run("backtest", M15, "--from", "55", "--to", "56", "--seed", "1", "--output", planted + "/out.csv")),
         ("QUORVANE_OPTIONS", run("signals", "--file", M15, "--seed", "1",
                                  env=dict(ENV, QUORVANE_OPTIONS=planted + "/quorvane/SYS"))),
     ]
@@ -144,7 +145,7 @@ with open(path("scan.json"), "w") as out:
 check("scan --json onto a disk that fills after its first lines exits 1", done.returncode == 1
       and "write error: File too large" in done.stderr and 0 < os.path.getsize(path("scan.json")) <= 1024, done)
 write("bars.csv", "old\n")
-done = run("backtest", M15, "--from", "55", "--to", "58", "--seed", "1", "--csv", path("bars.csv"),
+done = run("backtest", M15, "--from", "55", "--to", "58", "--seed", "1", "--output", path("bars.csv"),
            preexec_fn=limited_to(512))
 check("a CSV that does not fit leaves the old file and no copy", done.returncode == 1
       and open(path("bars.csv")).read() == "old\n" and leftovers(WORK) == [], (done, leftovers(WORK)))
@@ -152,7 +153,7 @@ check("a CSV that does not fit leaves the old file and no copy", done.returncode
 # ---- 8. Nothing left behind: signals at any moment, and what SIGKILL left swept -----------
 random.seed(22)
 for command in [["signals", "--file", M15, "--save", path("o.SAV")],
-                ["backtest", M15, "--from", "50", "--to", "58", "--csv", path("bars.csv")]]:
+                ["backtest", M15, "--from", "50", "--to", "58", "--output", path("bars.csv")]]:
     left = set()
     for attempt in range(25):
         child = subprocess.Popen([CLI, *command], env=ENV, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -171,7 +172,7 @@ for name in [f".bars.csv.{gone}-1.tmp", f".o.SAV.{gone}-2.tmp"]:
     write(name, "half")
 alive = write(f".bars.csv.{os.getpid()}-3.tmp", "still written")
 run("signals", "--file", M15, "--seed", "1", "--save", path("o.SAV"))
-run("backtest", M15, "--from", "55", "--to", "56", "--seed", "1", "--csv", path("bars.csv"))
+run("backtest", M15, "--from", "55", "--to", "56", "--seed", "1", "--output", path("bars.csv"))
 check("the next runs sweep what killed runs left, and only that",
       leftovers(SCRATCH) == [] and leftovers(WORK) == [os.path.basename(alive)], (leftovers(SCRATCH), leftovers(WORK)))
 os.remove(alive)
@@ -180,13 +181,15 @@ os.remove(alive)
 forged = write("a\nEURUSD-M15.csv  15 Min  1.0000  Buy", bars(12, 0.001, 1.08))
 done = subprocess.run(["script", "-qec", f"'{CLI}' scan '{forged}' --seed 1", "/dev/null"], env=ENV,
                       capture_output=True, text=True, timeout=120)
-rows = done.stdout.replace("\r", "").splitlines()
-check("a name holding a line end cannot forge a row on a terminal",
-      len(rows) == 2 and rows[1].startswith("a\\x0aEURUSD-M15.csv  15 Min"), rows)
-for name, kind in [("fifo.csv", "a pipe"), ("folder.csv", "a folder")]:
+lines = done.stdout.replace("\r", "").splitlines()
+rows = [line for line in lines if not line.startswith("quorvane-cli: ")]
+check("a name holding a line end cannot forge a row or an error line on a terminal",
+      len(rows) == 2 and rows[1].startswith("a\\x0aEURUSD-M15.csv  15 Min")
+      and len(lines) == 3 and f"{WORK}/a\\x0aEURUSD-M15.csv  15 Min" in lines[2], lines)
+for name, said in [("fifo.csv", f"Access denied ({path('fifo.csv')} is a pipe)"),
+                   ("folder.csv", f"{path('folder.csv')} is a folder: name a file in it.")]:
     done = run("signals", "--file", path(name))
-    check(f"reading {kind} names it", done.returncode == 1
-          and done.stderr == f"Access denied ({path(name)} is {kind})\n", done)
+    check(f"reading {name} names it", done.returncode == 1 and done.stderr == f"quorvane-cli: {said}\n", done)
 
 
 # ---- 4. watch ends on SIGINT and SIGTERM, whatever its output does --------------------------
