@@ -1,8 +1,8 @@
 // The Load command from an export to the price fields: the first byte of the input chooses the
-// kind of export (CSV, XML, TXT) and the window's decimals, the rest is the file. Either the
-// command stops with the system's own error, or the ten newest prices stand in the short-term
-// fields as numbers with the window's decimals, rounded from the loaded prices, and the
-// long-term fields hold the same texts.
+// kind of export (CSV, XML, TXT) and the window's decimals before the Load, the rest is the file.
+// Either the command stops with the system's own error, or the ten newest prices stand in the
+// short-term fields as numbers with the decimals the window shows after the Load (the loaded
+// instrument's own), rounded from the loaded prices, and the long-term fields hold the same texts.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -17,19 +17,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   using namespace qv;
   if (Size == 0) return 0;
   const char* const Kinds[] = {"input.csv", "input.xml", "input.txt"};
-  const int Decimals = 1 + (Data[0] / 3) % 4;
+  const int DecimalsBefore = 1 + (Data[0] / 3) % 4;
   const std::string Path = fuzz::WriteInput(Kinds[Data[0] % 3], Data + 1, Size - 1);
 
   fuzz::TFuzzServices Script;
   const TServicesGuard Guard(Script);
   TfrmNeuralNetExtend Form(nullptr, fuzz::WorkFolder() + "SYS");
-  Form.DecimalComboBox.SetItemIndex(Decimals - 1);
+  Form.DecimalComboBox.SetItemIndex(DecimalsBefore - 1);
   Script.OpenFile = Path;
   try {
     Form.LoadButtonClick();
   } catch (const Exception&) {
     return 0;  // a broken export or price, in the system's words
   }
+  const int Decimals = Form.DecimalComboBox.ItemIndex() + 1;
+  if (Decimals < 1 || Decimals > static_cast<int>(Form.DecimalComboBox.Items().size())) fuzz::Fail("decimals outside the window's choices");
   const int n = Form.Memo5.Count();
   if (n < 10) fuzz::Fail("ten fields filled from fewer than ten prices");
   for (int k = 1; k <= 10; ++k) {
