@@ -86,13 +86,13 @@ TBacktestResult ScoreBacktest(const THistory& History, const TBacktestSettings& 
   TBacktestResult R;
   R.Settings = ResolveRange(Settings, Count);
   R.HistoryBars = Count;
-  R.HasRange = History.HasRange;
+  R.Fills = History.Fills();
   const int First = R.Settings.From - 1, Last = R.Settings.To - 1;
   if (Short.size() != static_cast<std::size_t>(Last - First + 1) || Long.size() != Short.size())
     throw Exception("The signals do not match the bars of the backtest.");
 
   const TSignalSettings Signal = SignalSettingsOf(R.Settings);
-  const TTradeRules Rules{R.Settings.Horizon, R.Settings.Spread, Signal.PipFactor};
+  const TTradeRules Rules{R.Settings.Horizon, R.Settings.Spread, Signal.PipFactor, R.Fills};
   const std::span<const TBar> Bars(History.Bars);
   struct TSeriesScore {
     const TSeriesRule& Rule;

@@ -24,7 +24,10 @@ inline constexpr int LongTermLength = 50;
 /// A price history to backtest.
 struct THistory {
   std::vector<TBar> Bars;  // oldest first; without high and low both are the close
-  bool HasRange = false;   // the bars hold the export's high and low
+  bool HasRange = false;   // real highs and lows: some bar's high or low differs from its close
+  bool HasOpen = false;    // with the range, the export's opens
+  /// How its trades fill: on the closes without a range, at the open with opens, else at the level.
+  TFillRule Fills() const { return !HasRange ? TFillRule::Close : HasOpen ? TFillRule::Open : TFillRule::Level; }
 };
 
 /// What a backtest is run with. Bars are counted from 1 (the oldest price).
@@ -70,7 +73,7 @@ struct TSeriesReport {
 struct TBacktestResult {
   TBacktestSettings Settings;  // as run: the bar range resolved and the seed used
   int HistoryBars = 0;
-  bool HasRange = false;       // levels were checked on the bars' high and low, not the closes
+  TFillRule Fills = TFillRule::Close;  // how the trades filled (the history's rule)
   std::vector<TBacktestBar> Bars;
   TSeriesReport Short, Long;
 };

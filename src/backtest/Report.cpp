@@ -81,9 +81,28 @@ std::vector<std::string> BacktestDescription(const TBacktestResult& R) {
   Lines.push_back("Stop loss " + Count(S.StopLoss) + " and take profit " + Count(S.TakeProfit) + " pips (long term " +
                   Distance(S.StopLoss, LongTermRule.DistanceFactor) + " and " +
                   Distance(S.TakeProfit, LongTermRule.DistanceFactor) + "), " + Count(S.Decimals) + " decimals");
-  Lines.push_back("Spread " + Pips(S.Spread) + " pips, horizon " + Count(S.Horizon) + " bars; levels checked on " +
-                  (R.HasRange ? "the high and low of each bar" : "the closes (the file has no high and low)"));
+  Lines.push_back("Spread " + Pips(S.Spread) + " pips, horizon " + Count(S.Horizon) + " bars; " + FillRuleText(R.Fills));
   return Lines;
+}
+
+std::string FillRuleText(TFillRule Fills) {
+  switch (Fills) {
+    case TFillRule::Close:
+      return "levels checked on the closes (the file has no high and low): a trade exits at the close that passes its "
+             "level";
+    case TFillRule::Open: return "levels checked on the high and low of each bar; a bar opening past a level fills at its open";
+    default:
+      return "levels checked on the high and low of each bar; a bar opening past a level fills at the level (the file "
+             "has no opens)";
+  }
+}
+
+const char* FillRuleKey(TFillRule Fills) {
+  switch (Fills) {
+    case TFillRule::Close: return "close";
+    case TFillRule::Open: return "highLowOpen";
+    default: return "highLow";
+  }
 }
 
 const char* TradeOutcomeName(TTradeOutcome Outcome) {

@@ -25,8 +25,13 @@ inline constexpr std::array<const char*, 3> SummaryColumns = {"Signal", "Last mo
 std::vector<TSummaryRow> SummaryRows(const TSeriesReport& Series);
 
 /// The lines that say what was tested and how: bars, trainings and seed, levels, spread,
-/// horizon and whether the bars' high and low were used.
+/// horizon and how the trades filled (FillRuleText).
 std::vector<std::string> BacktestDescription(const TBacktestResult& Result);
+
+/// How trades fill, in words: where the levels were checked and at which price a gap fills.
+std::string FillRuleText(TFillRule Fills);
+/// The same as a JSON value: "close", "highLow" (gaps fill at the level) or "highLowOpen".
+const char* FillRuleKey(TFillRule Fills);
 
 /// How a trade ended, in words ("take profit", "stop loss", "horizon", "open"; "" for none).
 const char* TradeOutcomeName(TTradeOutcome Outcome);

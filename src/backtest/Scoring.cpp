@@ -26,8 +26,26 @@ TTrade ScoreTrade(std::span<const TBar> Bars, int T, int Kind, double StopLoss, 
   const long long Planned = static_cast<long long>(T) + std::max(1, Rules.Horizon);
   const int End = static_cast<int>(std::min<long long>(LastBar, Planned));
   for (int j = T + 1; j <= End && Trade.Outcome == TTradeOutcome::None; ++j) {
-    // A bar's range always holds its close, whatever a hand-made export says.
     const TBar& B = Bars[static_cast<std::size_t>(j)];
+    if (Rules.Fills == TFillRule::Close) {
+      // Without a range a level is known to be passed only at a close, and only that close
+      // could have been traded.
+      if (Long ? B.Close <= StopLoss : B.Close >= StopLoss) Trade = {TTradeOutcome::StopLoss, j, B.Close, 0};
+      else if (Long ? B.Close >= TakeProfit : B.Close <= TakeProfit) Trade = {TTradeOutcome::TakeProfit, j, B.Close, 0};
+      continue;
+    }
+    if (Rules.Fills == TFillRule::Open) {
+      // A bar that opens past a level: the order fills at the first price there is.
+      if (Long ? B.Open <= StopLoss : B.Open >= StopLoss) {
+        Trade = {TTradeOutcome::StopLoss, j, B.Open, 0};
+        continue;
+      }
+      if (Long ? B.Open >= TakeProfit : B.Open <= TakeProfit) {
+        Trade = {TTradeOutcome::TakeProfit, j, B.Open, 0};
+        continue;
+      }
+    }
+    // A bar's range always holds its close, whatever a hand-made export says.
     const double High = std::max(B.High, B.Close);
     const double Low = std::min(B.Low, B.Close);
     const bool LossReached = Long ? Low <= StopLoss : High >= StopLoss;

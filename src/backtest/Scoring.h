@@ -10,11 +10,20 @@
 
 namespace qv {
 
-/// One bar of a price history. Without high and low in the export, both are the close.
+/// One bar of a price history. Without high and low in the export, both are the close; without
+/// an open, the open is the close.
 struct TBar {
   double Close = 0;
   double High = 0;
   double Low = 0;
+  double Open = 0;
+};
+
+/// Where a trade's level is looked for and at which price it fills.
+enum class TFillRule : std::uint8_t {
+  Close,  // the closes alone: a close past a level exits there, at that close
+  Level,  // each bar's high and low: a level reached fills at the level
+  Open,   // each bar's high and low, and a bar opening past a level fills at its open
 };
 
 /// How a trade ended.
@@ -39,12 +48,15 @@ struct TTradeRules {
   int Horizon = 50;       // bars a trade may stay open
   double Spread = 0;      // pips taken from every trade
   int PipFactor = 10000;  // a distance in price units times this is a distance in pips
+  TFillRule Fills = TFillRule::Level;
 };
 
-/// The trade a signal of Kind at bar T opens at the close of T: closed at the level of the
-/// first later bar whose range reaches its take profit or its stop loss (the stop loss when
-/// one bar reaches both), or at the close of bar T + Horizon. A No trade signal, or a bar
-/// with no later bar, opens nothing.
+/// The trade a signal of Kind at bar T opens at the close of T: closed at the first later bar
+/// that reaches its take profit or its stop loss (the stop loss when one bar's range reaches
+/// both), or at the close of bar T + Horizon. Where a level is reached, and at what price, is
+/// Rules.Fills: on the closes at the close that passed it; on the range at the level, or at the
+/// bar's open when it opened past the level. A No trade signal, or a bar with no later bar,
+/// opens nothing.
 TTrade ScoreTrade(std::span<const TBar> Bars, int T, int Kind, double StopLoss, double TakeProfit,
                   const TTradeRules& Rules);
 

@@ -61,6 +61,7 @@ void TfrmNeuralNetExtend::ShowSignalRecord(const TSignalRecord& R) {
   Memo5.SetStrings(LoadedPriceList(R));
   LoadedHigh.clear();
   LoadedLow.clear();
+  LoadedOpen.clear();
 
   SetChoice(TimeFrameComboBox, R.TimeFrame);
   SetChoice(MarketComboBox, R.Market);
@@ -143,6 +144,7 @@ TCommandOutcome TfrmNeuralNetExtend::LoadPriceFile(const std::optional<std::stri
   Memo5.Clear();
   LoadedHigh.clear();
   LoadedLow.clear();
+  LoadedOpen.clear();
   const std::string Extension = UpperCase(ExtractFileExt(FileName));
   const bool Export = Extension == ".CSV" || Extension == ".XML" || Extension == ".TXT";
   FLoadedExport = Export ? FileName : std::string();
@@ -177,13 +179,14 @@ TCommandOutcome TfrmNeuralNetExtend::LoadPriceFile(const std::optional<std::stri
 }
 
 void TfrmNeuralNetExtend::KeepLoadedRanges(const std::string& FileName) {
-  // The prices are loaded; the high and low of their bars are only for a backtest, which
-  // checks its levels on the closes when they cannot be read.
+  // The prices are loaded; the high, low and open of their bars are only for a backtest,
+  // which checks its levels on the closes when they cannot be read.
   try {
     TPriceHistory History = ReadPriceHistory(FileName);
     if (!History.HasRange() || History.Close.size() != static_cast<std::size_t>(Memo5.Count())) return;
     LoadedHigh = std::move(History.High);
     LoadedLow = std::move(History.Low);
+    LoadedOpen = std::move(History.Open);
   } catch (const Exception&) {
   }
 }

@@ -65,7 +65,7 @@ cli::TJson Json(const TBacktestResult& R, const std::string& File) {
           {"decimals", S.Decimals},
           {"spread", cli::JsonNumber(S.Spread)},
           {"horizon", S.Horizon},
-          {"levelsOn", R.HasRange ? "highLow" : "close"},
+          {"levelsOn", FillRuleKey(R.Fills)},
           {"short", Json(R.Short)},
           {"long", Json(R.Long)}};
 }

@@ -23,6 +23,8 @@ constexpr std::string_view DataEnd = "</Data>";
 constexpr std::string_view CloseColumn = "<CLOSE>";
 constexpr std::string_view HighColumn = "<HIGH>";
 constexpr std::string_view LowColumn = "<LOW>";
+constexpr std::string_view OpenColumn = "<OPEN>";
+constexpr int CsvOpenField = 2;      // field 3 of a classic Metatrader line
 constexpr int CsvHighField = 3;      // fields 4 and 5 of a classic Metatrader line
 constexpr int CsvLowField = 4;
 const char* const SUnsupported = "Unsupported file format!";
@@ -232,13 +234,14 @@ double NumberOnLine(std::string_view Text, std::size_t Line) {
   return Value;
 }
 
-// Where the prices of an export are: the fields of the close, high and low (-1 where there
-// is none) from line First on (counted from 0).
+// Where the prices of an export are: the fields of the close, high, low and open (-1 where
+// there is none) from line First on (counted from 0).
 struct TLayout {
   std::size_t First = 0;
   int Close = CsvPriceField;
   int High = CsvHighField;
   int Low = CsvLowField;
+  int Open = CsvOpenField;
 };
 
 // The bars of the lines of an export from line Layout.First on, their closes as AppendField
@@ -256,20 +259,23 @@ TPriceHistory BarsOf(const std::string& FileName, TLayout Layout, bool CsvHeader
       SplitFields(Line, &Columns);
       Layout.High = ColumnOf(Columns, "High", true);
       Layout.Low = ColumnOf(Columns, "Low", true);
+      Layout.Open = ColumnOf(Columns, "Open", true);
     }
     if (Number <= Layout.First) return true;
     if (IsFirst && CsvHeader) {
       TStringList Header;
       SplitFields(Line, &Header);
       if (const int Close = HeaderCloseColumn(Header); Close >= 0) {
-        Layout = {0, Close, ColumnOf(Header, HighColumn), ColumnOf(Header, LowColumn)};
+        Layout = {0, Close, ColumnOf(Header, HighColumn), ColumnOf(Header, LowColumn), ColumnOf(Header, OpenColumn)};
         return true;
       }
     }
     const bool Range = Layout.High >= 0 && Layout.Low >= 0;
-    std::string_view Close, High, Low;
+    const bool Opens = Range && Layout.Open >= 0;
+    std::string_view Close, High, Low, Open;
     for (const auto& [Index, Field] : {std::pair{Layout.Close, &Close}, std::pair{Range ? Layout.High : Layout.Close, &High},
-                                       std::pair{Range ? Layout.Low : Layout.Close, &Low}})
+                                       std::pair{Range ? Layout.Low : Layout.Close, &Low},
+                                       std::pair{Opens ? Layout.Open : Layout.Close, &Open}})
       if (!FieldOf(Line, Index, *Field)) {
         Missing = Line;
         MissingField = Index;
@@ -279,6 +285,7 @@ TPriceHistory BarsOf(const std::string& FileName, TLayout Layout, bool CsvHeader
     if (!Range) return true;
     History.High.push_back(NumberOnLine(High, Number));
     History.Low.push_back(NumberOnLine(Low, Number));
+    if (Opens) History.Open.push_back(NumberOnLine(Open, Number));
     return true;
   });
   if (MissingField >= 0) RaiseMissingField(Missing, MissingField, Number, FileName);
@@ -290,7 +297,7 @@ TPriceHistory BarsOf(const std::string& FileName, TLayout Layout, bool CsvHeader
 TPriceHistory ReadPriceHistory(const std::string& FileName) {
   const std::string Extension = UpperCase(ExtractFileExt(FileName));
   if (Extension == ".CSV") return BarsOf(FileName, {}, true, false);
-  if (Extension == ".TXT") return BarsOf(FileName, {TxtHeaderLines, TxtPriceField, -1, -1}, false, true);
+  if (Extension == ".TXT") return BarsOf(FileName, {TxtHeaderLines, TxtPriceField, -1, -1, -1}, false, true);
   if (Extension != ".XML") throw EInOutError(SUnsupported);
   TPriceHistory History;
   ForEachXmlPrice(FileName, [&](const std::string& Price, std::size_t Line) {

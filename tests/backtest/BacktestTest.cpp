@@ -110,7 +110,7 @@ TEST_F(BacktestRun, SeededRunsRepeatExactlyOnAnyNumberOfThreads) {
   EXPECT_EQ(First->Short.Signal.Stats.Pips, Again->Short.Signal.Stats.Pips);
   EXPECT_EQ(First->Long.Signal.Equity, Again->Long.Signal.Equity);
   EXPECT_TRUE(Differs) << "another seed gives other trainings";
-  EXPECT_TRUE(First->HasRange);
+  EXPECT_EQ(First->Fills, TFillRule::Open);
   EXPECT_EQ(First->HistoryBars, 60);
 }
 

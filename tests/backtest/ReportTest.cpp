@@ -19,9 +19,10 @@ using namespace qv;
 
 namespace {
 
-// A backtest of five bars worked out by hand: closes rising 20 pips a bar, the short term
-// buying on bars 10 and 11 (both reach their take profit), selling on bar 12 (its stop loss),
-// then No trade; the long term never trading.
+// A backtest of five bars worked out by hand: closes only, rising 20 pips a bar, the short term
+// buying on bars 10 and 11 (both pass their take profit two bars on and exit at that close, 40
+// pips up), selling on bar 12 (past its stop loss, 40 pips down), then No trade; the long term
+// never trading.
 TBacktestResult HandMade() {
   std::vector<std::string> Prices;
   for (int i = 0; i < 16; ++i) Prices.push_back(PriceText((11000 + 20 * i) / 10000.0, 4));
@@ -54,10 +55,10 @@ TEST(ReportTest, SummaryRowsOfTheSignalAndItsBaselines) {
       {"Won / lost / horizon / open", {"2 / 1 / 0 / 0", "5 / 0 / 0 / 0", "5 / 0 / 0 / 0"}},
       {"Direction hit rate", {"66.7% of 3", "100.0% of 5", "100.0% of 5"}},
       {"95% interval", {"20.8-93.9%", "56.6-100.0%", "56.6-100.0%"}},
-      {"Pips", {"30.0", "150.0", "150.0"}},
-      {"Mean pips per trade", {"10.0", "30.0", "30.0"}},
+      {"Pips", {"40.0", "200.0", "200.0"}},
+      {"Mean pips per trade", {"13.3", "40.0", "40.0"}},
       {"Profit factor", {"2.00", "no loss", "no loss"}},
-      {"Largest drawdown (pips)", {"30.0", "0.0", "0.0"}},
+      {"Largest drawdown (pips)", {"40.0", "0.0", "0.0"}},
   };
   ASSERT_EQ(Rows.size(), Expected.size());
   for (std::size_t i = 0; i < Rows.size(); ++i) {
@@ -71,7 +72,8 @@ TEST(ReportTest, SummaryRowsOfTheSignalAndItsBaselines) {
   const std::vector<std::string> About = BacktestDescription(R);
   EXPECT_EQ(About[0], "Bars 10 to 14 of 16, 1 training per signal, seed 42");
   EXPECT_EQ(About[1], "Stop loss 30 and take profit 30 pips (long term 45 and 45), 4 decimals");
-  EXPECT_EQ(About[2], "Spread 0.0 pips, horizon 50 bars; levels checked on the closes (the file has no high and low)");
+  EXPECT_EQ(About[2], "Spread 0.0 pips, horizon 50 bars; levels checked on the closes (the file has no high and "
+                      "low): a trade exits at the close that passes its level");
   const std::string Text = SummaryText(R);
   EXPECT_NE(Text.find("Short term  "), std::string::npos);
   EXPECT_NE(Text.find("Long term  "), std::string::npos);
@@ -92,9 +94,9 @@ TEST_F(CsvTest, OneRowPerBarWrittenWholeOrNotAtAll) {
             "short_exit_bar,short_pips,long_signal,long_buy,long_sell,long_predicted,long_stop_loss,long_take_profit,"
             "long_trainings_buy,long_trainings_sell,long_trainings_no_trade,long_direction,long_outcome,long_exit_bar,"
             "long_pips");
-  EXPECT_EQ(Lines[1], "10,1.118,Buy,60.00,40.00,1.2000,1.1150,1.1210,1,0,0,hit,take profit,12,30,"
+  EXPECT_EQ(Lines[1], "10,1.118,Buy,60.00,40.00,1.2000,1.1150,1.1210,1,0,0,hit,take profit,12,40,"
                       "No trade,0.00,0.00,0.0000,,,0,0,1,,,,");
-  EXPECT_EQ(Lines[3], "12,1.122,Sell,60.00,40.00,1.2000,1.1250,1.1190,0,1,0,miss,stop loss,14,-30,"
+  EXPECT_EQ(Lines[3], "12,1.122,Sell,60.00,40.00,1.2000,1.1250,1.1190,0,1,0,miss,stop loss,14,-40,"
                       "No trade,0.00,0.00,0.0000,,,0,0,1,,,,");
   EXPECT_EQ(Lines[5].substr(0, 22), "14,1.126,No trade,60.0");
 
@@ -179,6 +181,8 @@ TEST_F(WindowBacktestTest, TakesTheLoadedPricesTheirRangesAndTheFieldsWithoutCha
   EXPECT_TRUE(R.History.HasRange);
   EXPECT_EQ(R.History.Bars[0].Close, 1.0853);
   EXPECT_EQ(R.History.Bars[0].High, 1.08535);
+  EXPECT_EQ(R.History.Bars[0].Open, 1.08512);
+  EXPECT_EQ(R.History.Fills(), TFillRule::Open);
   EXPECT_EQ(R.Settings.StopLoss, 25);
   EXPECT_EQ(R.Settings.TakeProfit, 40);
   EXPECT_EQ(R.Settings.Decimals, 3);
@@ -192,6 +196,7 @@ TEST_F(WindowBacktestTest, TakesTheLoadedPricesTheirRangesAndTheFieldsWithoutCha
   Form->Memo5.SetStrings({"1.1", "x"});
   Form->LoadedHigh.clear();
   Form->LoadedLow.clear();
+  Form->LoadedOpen.clear();
   EXPECT_EQ(test::MessageOf([&] { BacktestRequestOf(*Form); }), "'x' is not a valid floating point value (price 2)");
   Form->StopLossEdit.SetText("3.5");
   EXPECT_EQ(test::MessageOf([&] { BacktestRequestOf(*Form); }), "'3.5' is not a valid integer value");

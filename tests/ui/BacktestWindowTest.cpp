@@ -144,8 +144,8 @@ void BacktestWindowTest::runShowsProgressThenTheResultWindow() {
   QCOMPARE(R.Settings.From, 10);
   QCOMPARE(R.Settings.To, 13);
   QCOMPARE(R.Bars.size(), std::size_t(4));
-  QVERIFY(R.HasRange);
-  QVERIFY(Result->findChild<QLabel*>(QStringLiteral("Description"))->text().contains(QStringLiteral("high and low")));
+  QCOMPARE(R.Fills, qv::TFillRule::Open);
+  QVERIFY(Result->findChild<QLabel*>(QStringLiteral("Description"))->text().contains(QStringLiteral("fills at its open")));
 
   // The tables show the summary rows of each series, the signal beside its baselines.
   for (const auto& [Name, Series] : {std::pair{"ShortTermSummary", &R.Short}, std::pair{"LongTermSummary", &R.Long}}) {
