@@ -113,10 +113,10 @@ TBacktestResult ScoreBacktest(const THistory& History, const TBacktestSettings& 
     for (int s = 0; s < 2; ++s) {
       TSeriesScore& Score = Scores[s];
       const TBarSignal& Sig = s == 0 ? B.Short : B.Long;
-      const std::optional<bool> Hit = DirectionHit(Bars, t, Sig.Kind);
+      const TDirection Direction = DirectionOf(Bars, t, Sig.Kind);
       const TTrade Trade = ScoreTrade(Bars, t, Sig.Kind, Sig.StopLoss, Sig.TakeProfit, Rules);
-      Score.Signal.Add(Sig.Kind, Hit, Trade);
-      (s == 0 ? B.ShortHit : B.LongHit) = Hit;
+      Score.Signal.Add(Sig.Kind, Direction, Trade);
+      (s == 0 ? B.ShortDirection : B.LongDirection) = Direction;
       (s == 0 ? B.ShortTrade : B.LongTrade) = Trade;
       // The baselines trade with the levels Calculate would set for their kinds.
       for (const auto& [Kind, Baseline] : {std::pair{LastMoveKind(History.Bars, t), &Score.LastMove},
@@ -124,7 +124,7 @@ TBacktestResult ScoreBacktest(const THistory& History, const TBacktestSettings& 
         TDecision D;
         D.Kind = Kind;
         SetLevels(D, Newest, Signal, Score.Rule);
-        Baseline->Add(Kind, DirectionHit(Bars, t, Kind),
+        Baseline->Add(Kind, DirectionOf(Bars, t, Kind),
                       ScoreTrade(Bars, t, Kind, D.StopLossLevel, D.TakeProfitLevel, Rules));
       }
     }

@@ -58,7 +58,7 @@ struct TBacktestBar {
   int Bar = 0;                 // counted from 1
   double Close = 0;
   TBarSignal Short, Long;
-  std::optional<bool> ShortHit, LongHit;  // the next close went the signal's way
+  TDirection ShortDirection = TDirection::None, LongDirection = TDirection::None;  // how the next close went
   TTrade ShortTrade, LongTrade;
 };
 

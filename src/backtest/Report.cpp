@@ -24,9 +24,16 @@ std::array<std::string, 3> Of(const TSeriesReport& S, std::string (*Figure)(cons
 // The long-term levels are half as far again.
 std::string Distance(int Pips, double Factor) { return FormatFixed(Pips * Factor, 0, Pips * Factor == std::floor(Pips * Factor) ? 0 : 1); }
 
-const char* HitText(const std::optional<bool>& Hit) { return !Hit ? "" : *Hit ? "hit" : "miss"; }
+const char* DirectionText(TDirection Direction) {
+  switch (Direction) {
+    case TDirection::Hit: return "hit";
+    case TDirection::Miss: return "miss";
+    case TDirection::Flat: return "flat";
+    default: return "";
+  }
+}
 
-void AppendSeries(std::string& Line, const TBarSignal& S, const std::optional<bool>& Hit, const TTrade& T, int Decimals) {
+void AppendSeries(std::string& Line, const TBarSignal& S, TDirection Direction, const TTrade& T, int Decimals) {
   const bool Trades = S.Kind == SignalKind::Buy || S.Kind == SignalKind::Sell;
   Line += ',';
   Line += SignalKindName(S.Kind);
@@ -36,7 +43,7 @@ void AppendSeries(std::string& Line, const TBarSignal& S, const std::optional<bo
   Line += ',' + (Trades ? Price(S.TakeProfit, Decimals) : std::string());
   for (int N : S.Count) Line += ',' + Count(N);
   Line += ',';
-  Line += HitText(Hit);
+  Line += DirectionText(Direction);
   Line += ',';
   Line += TradeOutcomeName(T.Outcome);
   Line += ',' + (T.Outcome == TTradeOutcome::None ? std::string() : Count(T.ExitBar + 1));
@@ -53,6 +60,9 @@ std::vector<TSummaryRow> SummaryRows(const TSeriesReport& Series) {
   Rows.push_back({"Trades", Of(Series, [](const TStrategyStats& S) { return Count(S.Trades); })});
   Rows.push_back({"Won / lost / horizon / open", Of(Series, [](const TStrategyStats& S) {
                     return Count(S.Won) + " / " + Count(S.Lost) + " / " + Count(S.Horizon) + " / " + Count(S.Open);
+                  })});
+  Rows.push_back({"Hit / miss / flat", Of(Series, [](const TStrategyStats& S) {
+                    return Count(S.Hits) + " / " + Count(S.Directions - S.Hits) + " / " + Count(S.Flat);
                   })});
   Rows.push_back({"Direction hit rate", Of(Series, [](const TStrategyStats& S) {
                     return S.HitRate ? Percent(*S.HitRate) + " of " + Count(S.Directions) : std::string("-");
@@ -155,8 +165,8 @@ void ProduceCsv(const TBacktestResult& R, const TTextSink& Write) {
   Text += "\r\n";
   for (const TBacktestBar& B : R.Bars) {
     Text += Count(B.Bar) + ',' + FloatToStrExact(B.Close);
-    AppendSeries(Text, B.Short, B.ShortHit, B.ShortTrade, R.Settings.Decimals);
-    AppendSeries(Text, B.Long, B.LongHit, B.LongTrade, R.Settings.Decimals);
+    AppendSeries(Text, B.Short, B.ShortDirection, B.ShortTrade, R.Settings.Decimals);
+    AppendSeries(Text, B.Long, B.LongDirection, B.LongTrade, R.Settings.Decimals);
     Text += "\r\n";
     if (Text.size() >= Piece) {
       Write(Text);

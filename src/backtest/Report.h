@@ -40,8 +40,8 @@ const char* TradeOutcomeName(TTradeOutcome Outcome);
 std::string SummaryText(const TBacktestResult& Result);
 
 /// One row per bar: the bar (counted from 1), its close, and for each series its signal,
-/// percentages, predicted price, levels, the trainings per kind, whether the next close went
-/// its way, and its trade's outcome, exit bar and pips.
+/// percentages, predicted price, levels, the trainings per kind, how the next close went for
+/// it ("hit", "miss" or "flat"), and its trade's outcome, exit bar and pips.
 std::string BacktestCsv(const TBacktestResult& Result);
 /// Writes BacktestCsv to a file: all of it, or, when the write fails, nothing changes.
 void WriteBacktestCsv(const TBacktestResult& Result, const std::string& FileName);

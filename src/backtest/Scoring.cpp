@@ -64,12 +64,13 @@ TTrade ScoreTrade(std::span<const TBar> Bars, int T, int Kind, double StopLoss, 
   return Trade;
 }
 
-std::optional<bool> DirectionHit(std::span<const TBar> Bars, int T, int Kind) {
+TDirection DirectionOf(std::span<const TBar> Bars, int T, int Kind) {
   if ((Kind != SignalKind::Buy && Kind != SignalKind::Sell) || T < 0 || T + 1 >= static_cast<int>(Bars.size()))
-    return std::nullopt;
+    return TDirection::None;
   const double Now = Bars[static_cast<std::size_t>(T)].Close;
   const double Next = Bars[static_cast<std::size_t>(T) + 1].Close;
-  return Kind == SignalKind::Buy ? Next > Now : Next < Now;
+  if (Next == Now) return TDirection::Flat;
+  return (Kind == SignalKind::Buy ? Next > Now : Next < Now) ? TDirection::Hit : TDirection::Miss;
 }
 
 TInterval WilsonInterval(int Hits, int Count) {
@@ -100,15 +101,14 @@ double MaxDrawdown(std::span<const double> Equity) {
 TStrategyScore::TStrategyScore(int FirstBar, int LastBar)
     : FFirstBar(FirstBar), FClosed(static_cast<std::size_t>(std::max(0, LastBar - FirstBar + 1)), 0.0) {}
 
-void TStrategyScore::Add(int Kind, std::optional<bool> Hit, const TTrade& Trade) {
+void TStrategyScore::Add(int Kind, TDirection Direction, const TTrade& Trade) {
   TStrategyStats& S = FStats;
   if (Kind == SignalKind::Buy) ++S.Buy;
   else if (Kind == SignalKind::Sell) ++S.Sell;
   else ++S.NoTrade;
-  if (Hit) {
-    ++S.Directions;
-    if (*Hit) ++S.Hits;
-  }
+  if (Direction == TDirection::Hit || Direction == TDirection::Miss) ++S.Directions;
+  if (Direction == TDirection::Hit) ++S.Hits;
+  if (Direction == TDirection::Flat) ++S.Flat;
   if (Trade.Outcome == TTradeOutcome::None) return;
   ++S.Trades;
   switch (Trade.Outcome) {

@@ -60,9 +60,16 @@ struct TTradeRules {
 TTrade ScoreTrade(std::span<const TBar> Bars, int T, int Kind, double StopLoss, double TakeProfit,
                   const TTradeRules& Rules);
 
-/// Whether the next close went the way a signal of Kind at bar T said: std::nullopt for a No
-/// trade signal or the last bar; an unchanged close is a miss.
-std::optional<bool> DirectionHit(std::span<const TBar> Bars, int T, int Kind);
+/// How the next close went for a signal.
+enum class TDirection : std::uint8_t {
+  None,  // a No trade signal, or no next close
+  Hit,   // it moved the signal's way
+  Miss,  // it moved against it
+  Flat,  // it did not move: neither right nor wrong
+};
+
+/// How the next close went for a signal of Kind at bar T.
+TDirection DirectionOf(std::span<const TBar> Bars, int T, int Kind);
 
 /// A 95 % Wilson score interval of a rate of Hits in Count.
 struct TInterval {
@@ -82,7 +89,8 @@ struct TStrategyStats {
   int Buy = 0, Sell = 0, NoTrade = 0;        // signals of each kind
   int Trades = 0;                            // Buy and Sell signals with a later bar
   int Won = 0, Lost = 0, Horizon = 0, Open = 0;  // how the trades ended
-  int Directions = 0, Hits = 0;              // signals scored on the next close, and right
+  int Directions = 0, Hits = 0;              // signals whose next close moved, and those it moved their way
+  int Flat = 0;                              // signals whose next close did not move
   std::optional<double> HitRate;             // Hits / Directions; none without a scored signal
   TInterval HitInterval;                     // its 95 % Wilson interval
   double Pips = 0;                           // all trades together
@@ -104,8 +112,8 @@ class TStrategyScore {
 public:
   /// The equity curve runs from FirstBar to LastBar of the history (trades close up to its end).
   TStrategyScore(int FirstBar, int LastBar);
-  /// A signal of Kind, whether its direction was right, and its trade.
-  void Add(int Kind, std::optional<bool> Hit, const TTrade& Trade);
+  /// A signal of Kind, how the next close went for it, and its trade.
+  void Add(int Kind, TDirection Direction, const TTrade& Trade);
   TStrategyReport Report() const;
 
 private:

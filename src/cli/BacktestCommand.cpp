@@ -36,6 +36,7 @@ cli::TJson Fields(const TStrategyStats& S) {
           {"lost", S.Lost},
           {"horizon", S.Horizon},
           {"open", S.Open},
+          {"flat", S.Flat},
           {"hitRate", JsonNumber(S.HitRate)},
           {"hitRateLow", Scored ? JsonNumber(S.HitInterval.Low) : nullptr},
           {"hitRateHigh", Scored ? JsonNumber(S.HitInterval.High) : nullptr},

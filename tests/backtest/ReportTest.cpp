@@ -53,6 +53,7 @@ TEST(ReportTest, SummaryRowsOfTheSignalAndItsBaselines) {
       {"Buy / Sell / No trade", {"2 / 1 / 2", "5 / 0 / 0", "5 / 0 / 0"}},
       {"Trades", {"3", "5", "5"}},
       {"Won / lost / horizon / open", {"2 / 1 / 0 / 0", "5 / 0 / 0 / 0", "5 / 0 / 0 / 0"}},
+      {"Hit / miss / flat", {"2 / 1 / 0", "5 / 0 / 0", "5 / 0 / 0"}},
       {"Direction hit rate", {"66.7% of 3", "100.0% of 5", "100.0% of 5"}},
       {"95% interval", {"20.8-93.9%", "56.6-100.0%", "56.6-100.0%"}},
       {"Pips", {"40.0", "200.0", "200.0"}},
@@ -66,8 +67,8 @@ TEST(ReportTest, SummaryRowsOfTheSignalAndItsBaselines) {
     EXPECT_EQ(Rows[i].Label, Expected[i].first);
     EXPECT_EQ(Rows[i].Values, Expected[i].second);
   }
-  EXPECT_EQ(SummaryRows(R.Long)[3].Values[0], "-");  // no trade: no hit rate
-  EXPECT_EQ(SummaryRows(R.Long)[7].Values[0], "-");
+  EXPECT_EQ(SummaryRows(R.Long)[4].Values[0], "-");  // no trade: no hit rate
+  EXPECT_EQ(SummaryRows(R.Long)[8].Values[0], "-");
 
   const std::vector<std::string> About = BacktestDescription(R);
   EXPECT_EQ(About[0], "Bars 10 to 14 of 16, 1 training per signal, seed 42");

@@ -9,6 +9,7 @@
 
 #include "backtest/Backtest.h"
 #include "backtest/History.h"
+#include "backtest/Report.h"
 #include "calculator/SignalSteps.h"
 #include "rtl/Exceptions.h"
 
@@ -260,6 +261,31 @@ TEST(ScoreBacktestTest, ABarReachingBothLevelsCountsTheStopLoss) {
   EXPECT_EQ(OnCloses.Fills, TFillRule::Close);
   EXPECT_EQ(OnCloses.Bars[0].ShortTrade.Outcome, TTradeOutcome::Open);
   EXPECT_EQ(OnCloses.Bars[0].ShortTrade.Pips, 0);
+}
+
+TEST(ScoreBacktestTest, AnUnchangedNextCloseIsFlatAndLeftOutOfTheHitRate) {
+  // Bars 1 to 10 rise a pip each to 1.1010; then up, unchanged, down, unchanged, up.
+  std::vector<std::string> Prices = Walk(10, 11001, 1);
+  for (const char* Price : {"1.1020", "1.1020", "1.1010", "1.1010", "1.1015"}) Prices.push_back(Price);
+  const TBacktestResult R = ScoreAll({Closes(Prices), false}, Settings(10, 14), B);
+  const TStrategyStats& Buy = R.Short.Signal.Stats;
+  EXPECT_EQ(Buy.Hits, 2);
+  EXPECT_EQ(Buy.Directions, 3);
+  EXPECT_EQ(Buy.Flat, 2);
+  EXPECT_DOUBLE_EQ(*Buy.HitRate, 2.0 / 3);
+  const TDirection Expected[] = {TDirection::Hit, TDirection::Flat, TDirection::Miss, TDirection::Flat, TDirection::Hit};
+  for (std::size_t i = 0; i < R.Bars.size(); ++i) EXPECT_EQ(R.Bars[i].ShortDirection, Expected[i]) << "bar " << R.Bars[i].Bar;
+  // The last move: Buy, Buy, none after the unchanged close, Sell, none.
+  const TStrategyStats& LastMove = R.Short.LastMove.Stats;
+  EXPECT_EQ(LastMove.Buy, 2);
+  EXPECT_EQ(LastMove.Sell, 1);
+  EXPECT_EQ(LastMove.NoTrade, 2);
+  EXPECT_EQ(LastMove.Hits, 1);
+  EXPECT_EQ(LastMove.Flat, 2);
+  EXPECT_EQ(LastMove.Directions, 1);
+  const std::string Csv = BacktestCsv(R);
+  EXPECT_NE(Csv.find("\r\n11,1.102,Buy,"), std::string::npos);
+  EXPECT_NE(Csv.find(",flat,"), std::string::npos);
 }
 
 // 20 closes with a wiggle of 5 pips and a drift of a pip every four bars, from 1.1000.
