@@ -1,6 +1,8 @@
 #include "backtest/Backtest.h"
 
 #include <algorithm>
+#include <cmath>
+#include <tuple>
 
 #include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
@@ -97,6 +99,9 @@ TBacktestResult ScoreBacktest(const THistory& History, const TBacktestSettings& 
   struct TSeriesScore {
     const TSeriesRule& Rule;
     TStrategyScore Signal, LastMove, AlwaysBuy;
+    TPairedStats VsLastMove{}, VsAlwaysBuy{};
+    double PredictionError = 0, NoChangeError = 0;  // sums of pips over the bars with a next close
+    int Predictions = 0;
   };
   TSeriesScore Scores[2] = {{ShortTermRule, {First, Count - 1}, {First, Count - 1}, {First, Count - 1}},
                             {LongTermRule, {First, Count - 1}, {First, Count - 1}, {First, Count - 1}}};
@@ -119,13 +124,22 @@ TBacktestResult ScoreBacktest(const THistory& History, const TBacktestSettings& 
       (s == 0 ? B.ShortDirection : B.LongDirection) = Direction;
       (s == 0 ? B.ShortTrade : B.LongTrade) = Trade;
       // The baselines trade with the levels Calculate would set for their kinds.
-      for (const auto& [Kind, Baseline] : {std::pair{LastMoveKind(History.Bars, t), &Score.LastMove},
-                                           std::pair{SignalKind::Buy, &Score.AlwaysBuy}}) {
+      for (const auto& [Kind, Baseline, Paired] :
+           {std::tuple{LastMoveKind(History.Bars, t), &Score.LastMove, &Score.VsLastMove},
+            std::tuple{static_cast<int>(SignalKind::Buy), &Score.AlwaysBuy, &Score.VsAlwaysBuy}}) {
         TDecision D;
         D.Kind = Kind;
         SetLevels(D, Newest, Signal, Score.Rule);
-        Baseline->Add(Kind, DirectionOf(Bars, t, Kind),
-                      ScoreTrade(Bars, t, Kind, D.StopLossLevel, D.TakeProfitLevel, Rules));
+        const TDirection BaselineDirection = DirectionOf(Bars, t, Kind);
+        Baseline->Add(Kind, BaselineDirection, ScoreTrade(Bars, t, Kind, D.StopLossLevel, D.TakeProfitLevel, Rules));
+        Paired->Add(Direction, BaselineDirection);
+      }
+      // The predicted price against the next close, beside predicting no change.
+      if (t + 1 < Count) {
+        const double Next = Bars[static_cast<std::size_t>(t) + 1].Close;
+        Score.PredictionError += std::fabs(Sig.Predicted - Next) * Signal.PipFactor;
+        Score.NoChangeError += std::fabs(B.Close - Next) * Signal.PipFactor;
+        ++Score.Predictions;
       }
     }
     R.Bars.push_back(B);
@@ -135,6 +149,11 @@ TBacktestResult ScoreBacktest(const THistory& History, const TBacktestSettings& 
     Report.Signal = Scores[s].Signal.Report();
     Report.LastMove = Scores[s].LastMove.Report();
     Report.AlwaysBuy = Scores[s].AlwaysBuy.Report();
+    Report.Verdict = VerdictOf(Report.Signal.Stats, Scores[s].VsLastMove, Scores[s].VsAlwaysBuy);
+    if (Scores[s].Predictions > 0) {
+      Report.PredictionError = Scores[s].PredictionError / Scores[s].Predictions;
+      Report.NoChangeError = Scores[s].NoChangeError / Scores[s].Predictions;
+    }
   }
   return R;
 }

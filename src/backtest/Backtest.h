@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "backtest/Scoring.h"
+#include "backtest/Verdict.h"
 #include "calculator/SignalBatch.h"
 
 namespace qv {
@@ -62,11 +63,15 @@ struct TBacktestBar {
   TTrade ShortTrade, LongTrade;
 };
 
-/// One series over a backtest: its signal and the two baselines on the same bars.
+/// One series over a backtest: its signal and the two baselines on the same bars, the verdict,
+/// and how far the predicted price was from the next close.
 struct TSeriesReport {
   TStrategyReport Signal;
   TStrategyReport LastMove;   // the direction of the last move
   TStrategyReport AlwaysBuy;  // always Buy
+  TVerdict Verdict;
+  std::optional<double> PredictionError;  // mean pips between the predicted price and the next close
+  std::optional<double> NoChangeError;    // the same for predicting the last close
 };
 
 /// Everything a backtest found.

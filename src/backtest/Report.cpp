@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "backtest/Verdict.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TextFiles.h"
 
@@ -23,6 +24,11 @@ std::array<std::string, 3> Of(const TSeriesReport& S, std::string (*Figure)(cons
 
 // The long-term levels are half as far again.
 std::string Distance(int Pips, double Factor) { return FormatFixed(Pips * Factor, 0, Pips * Factor == std::floor(Pips * Factor) ? 0 : 1); }
+
+// A baseline's hit rate on the bars it shared with the signal.
+std::string SameBars(const TPairedStats& P) {
+  return P.Bars > 0 ? Percent(static_cast<double>(P.BaselineHits) / P.Bars) + " of " + Count(P.Bars) : "-";
+}
 
 const char* DirectionText(TDirection Direction) {
   switch (Direction) {
@@ -71,6 +77,14 @@ std::vector<TSummaryRow> SummaryRows(const TSeriesReport& Series) {
                     return S.HitRate ? FormatFixed(100 * S.HitInterval.Low, 0, 1) + "-" + Percent(S.HitInterval.High)
                                      : std::string("-");
                   })});
+  // Each baseline on the bars it shared with the signal: its hit rate, and the signal's there.
+  const TVerdict& V = Series.Verdict;
+  const auto Rate = [](int Hits, const TPairedStats& P) { return P.Bars > 0 ? Percent(static_cast<double>(Hits) / P.Bars) : std::string("-"); };
+  Rows.push_back({"Same bars: hit rate", {"-", SameBars(V.VsLastMove), SameBars(V.VsAlwaysBuy)}});
+  Rows.push_back({"Same bars: the signal's", {"-", Rate(V.VsLastMove.SignalHits, V.VsLastMove),
+                                              Rate(V.VsAlwaysBuy.SignalHits, V.VsAlwaysBuy)}});
+  const auto P = [](std::optional<double> Value) { return Value ? PValueNumber(*Value) : std::string("-"); };
+  Rows.push_back({"p-value (vs 50% / paired)", {P(V.PValueVsChance), P(V.VsLastMove.PValue()), P(V.VsAlwaysBuy.PValue())}});
   Rows.push_back({"Pips", Of(Series, [](const TStrategyStats& S) { return Pips(S.Pips); })});
   Rows.push_back({"Mean pips per trade",
                   Of(Series, [](const TStrategyStats& S) { return S.MeanPips ? Pips(*S.MeanPips) : std::string("-"); })});
@@ -144,8 +158,18 @@ std::string SummaryText(const TBacktestResult& R) {
     };
     Text += "\n" + Line(Title, {SummaryColumns[0], SummaryColumns[1], SummaryColumns[2]});
     for (const TSummaryRow& Row : Rows) Text += Line(Row.Label, Row.Values);
+    for (const std::string& Note : SeriesNotes(*Series)) Text += Note + "\n";
   }
   return Text;
+}
+
+std::vector<std::string> SeriesNotes(const TSeriesReport& Series) {
+  std::vector<std::string> Lines;
+  Lines.push_back("Verdict: " + Series.Verdict.Sentence);
+  if (Series.PredictionError && Series.NoChangeError)
+    Lines.push_back("Predicted price: " + Pips(*Series.PredictionError) + " pips from the next close on average; " +
+                    "no change (the last close): " + Pips(*Series.NoChangeError) + " pips");
+  return Lines;
 }
 
 namespace {

@@ -24,6 +24,10 @@ inline constexpr std::array<const char*, 3> SummaryColumns = {"Signal", "Last mo
 /// The summary table of one series.
 std::vector<TSummaryRow> SummaryRows(const TSeriesReport& Series);
 
+/// The lines under a series' table: the verdict in plain words, and how far the predicted
+/// price was from the next close beside predicting no change.
+std::vector<std::string> SeriesNotes(const TSeriesReport& Series);
+
 /// The lines that say what was tested and how: bars, trainings and seed, levels, spread,
 /// horizon and how the trades filled (FillRuleText).
 std::vector<std::string> BacktestDescription(const TBacktestResult& Result);
@@ -36,7 +40,7 @@ const char* FillRuleKey(TFillRule Fills);
 /// How a trade ended, in words ("take profit", "stop loss", "horizon", "open"; "" for none).
 const char* TradeOutcomeName(TTradeOutcome Outcome);
 
-/// The whole summary as text: the description, then each series' table.
+/// The whole summary as text: the description, then each series' table and notes.
 std::string SummaryText(const TBacktestResult& Result);
 
 /// One row per bar: the bar (counted from 1), its close, and for each series its signal,

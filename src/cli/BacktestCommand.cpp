@@ -46,9 +46,31 @@ cli::TJson Fields(const TStrategyStats& S) {
           {"maxDrawdown", JsonNumber(S.MaxDrawdown)}};
 }
 
+// A baseline's figures with its hits beside the signal's on the bars both traded.
+cli::TJson Baseline(const TStrategyStats& S, const TPairedStats& P) {
+  using cli::JsonNumber;
+  cli::TJson Out = Fields(S);
+  const auto Rate = [&](int Hits) { return P.Bars > 0 ? JsonNumber(static_cast<double>(Hits) / P.Bars) : nullptr; };
+  Out["sameBars"] = {{"bars", P.Bars},
+                     {"hits", P.BaselineHits},
+                     {"hitRate", Rate(P.BaselineHits)},
+                     {"signalHits", P.SignalHits},
+                     {"signalHitRate", Rate(P.SignalHits)}};
+  return Out;
+}
+
 cli::TJson Json(const TSeriesReport& R) {
+  using cli::JsonNumber;
+  const TVerdict& V = R.Verdict;
   cli::TJson Out = Fields(R.Signal.Stats);
-  Out["baselines"] = {{"lastMove", Fields(R.LastMove.Stats)}, {"alwaysBuy", Fields(R.AlwaysBuy.Stats)}};
+  Out["pValueVsChance"] = JsonNumber(V.PValueVsChance);
+  Out["pValueVsLastMove"] = JsonNumber(V.VsLastMove.PValue());
+  Out["pValueVsAlwaysBuy"] = JsonNumber(V.VsAlwaysBuy.PValue());
+  Out["verdict"] = V.Sentence;
+  Out["predictionError"] = JsonNumber(R.PredictionError);
+  Out["noChangeError"] = JsonNumber(R.NoChangeError);
+  Out["baselines"] = {{"lastMove", Baseline(R.LastMove.Stats, V.VsLastMove)},
+                      {"alwaysBuy", Baseline(R.AlwaysBuy.Stats, V.VsAlwaysBuy)}};
   return Out;
 }
 

@@ -23,8 +23,10 @@ namespace {
 QString Text(const std::string& S) { return QString::fromStdString(S); }
 
 // The summary of one series under its title: a row per figure, a column for the signal and
-// each baseline. The table is named Name.
-QWidget* SummaryBox(const TSeriesReport& Series, const char* Title, const char* Name, QWidget* Parent) {
+// each baseline, then the verdict and the predicted price's error. The table is named Name,
+// the notes under it NotesName.
+QWidget* SummaryBox(const TSeriesReport& Series, const char* Title, const char* Name, const char* NotesName,
+                    QWidget* Parent) {
   auto* Box = new QWidget(Parent);
   auto* Layout = new QVBoxLayout(Box);
   Layout->setContentsMargins(0, 0, 0, 0);
@@ -67,6 +69,14 @@ QWidget* SummaryBox(const TSeriesReport& Series, const char* Title, const char* 
   Table->setFixedHeight(Table->horizontalHeader()->sizeHint().height() + RowHeight * Table->rowCount() +
                         2 * Table->frameWidth());
   Layout->addWidget(Table);
+
+  std::string Notes;
+  for (const std::string& Line : SeriesNotes(Series)) Notes += (Notes.empty() ? "" : "\n") + Line;
+  auto* Verdict = new QLabel(Text(Notes), Box);
+  Verdict->setObjectName(QLatin1String(NotesName));
+  Verdict->setTextFormat(Qt::PlainText);
+  Verdict->setWordWrap(true);
+  Layout->addWidget(Verdict);
   return Box;
 }
 
@@ -139,8 +149,8 @@ void TBacktestWindow::ShowResult() {
   Layout->addWidget(About);
 
   auto* Tables = new QHBoxLayout;
-  Tables->addWidget(SummaryBox(FResult.Short, "Short term", "ShortTermSummary", Body));
-  Tables->addWidget(SummaryBox(FResult.Long, "Long term", "LongTermSummary", Body));
+  Tables->addWidget(SummaryBox(FResult.Short, "Short term", "ShortTermSummary", "ShortTermVerdict", Body));
+  Tables->addWidget(SummaryBox(FResult.Long, "Long term", "LongTermSummary", "LongTermVerdict", Body));
   Layout->addLayout(Tables);
 
   auto* Charts = new QHBoxLayout;

@@ -11,6 +11,7 @@
 
 #include "../calculator/WindowFixture.h"
 #include "backtest/History.h"
+#include "rtl/Random.h"
 #include "rtl/TextFiles.h"
 
 using namespace qv;
@@ -149,6 +150,66 @@ TEST_F(BacktestRun, AStopEndsTheRunWithNothing) {
   const std::optional<TBacktestResult> Result = Backtest.Run(History, SettingsOf(10, 59, 3), Stop.get_token());
   EXPECT_FALSE(Result);
   EXPECT_LT(Backtest.Progress(), 1.0);
+}
+
+// Closes only: Count bars from 1.1000, each moving by Step(i) pips.
+template <typename TStep>
+THistory ClosesMoving(int Count, TStep Step) {
+  std::vector<std::string> Prices;
+  double Pips = 11000;
+  for (int i = 0; i < Count; ++i) {
+    Prices.push_back(PriceText(Pips / 10000, 4));
+    Pips += Step(i);
+  }
+  return HistoryOfPrices(Prices, {}, {});
+}
+
+// The verdict on taught signals: a random walk shows no edge and its trades no profit, a
+// steady rise beats chance and is no different from always Buy.
+TEST_F(BacktestRun, ARandomWalkShowsNoEdgeAndASteadyRiseBeatsChanceLikeAlwaysBuy) {
+  // A seeded walk of 400 bars moving 25 to 75 pips a bar, each move as often up as down (no
+  // drift for always Buy to ride), with levels 10 and 20 pips away: every level is passed at
+  // the next close, so each trade wins or loses about a bar's move.
+  TRandomStream Draws;
+  Draws.RandSeed(20);
+  std::vector<int> Moves;
+  for (int k = 0; k < 200; ++k) {
+    const int Size = 25 + Draws.RandomInt(51);
+    Moves.insert(Moves.end(), {Size, -Size});
+  }
+  for (std::size_t k = Moves.size() - 1; k > 0; --k)
+    std::swap(Moves[k], Moves[static_cast<std::size_t>(Draws.RandomInt(static_cast<int>(k) + 1))]);
+  const THistory Walk = ClosesMoving(400, [&](int i) { return Moves[static_cast<std::size_t>(i)]; });
+  TBacktestSettings Settings = SettingsOf(0, 0, 11);
+  Settings.StopLoss = 10;
+  Settings.TakeProfit = 20;
+  const std::optional<TBacktestResult> R = TBacktest().Run(Walk, Settings);
+  ASSERT_TRUE(R);
+  EXPECT_EQ(R->Fills, TFillRule::Close);
+  for (const TSeriesReport* Series : {&R->Short, &R->Long}) {
+    SCOPED_TRACE(Series == &R->Short ? "short term" : "long term");
+    for (const TStrategyReport* Way : {&Series->Signal, &Series->LastMove, &Series->AlwaysBuy}) {
+      ASSERT_TRUE(Way->Stats.ProfitFactorValue);
+      EXPECT_GT(*Way->Stats.ProfitFactorValue, 0.75);
+      EXPECT_LT(*Way->Stats.ProfitFactorValue, 1.3);  // not the 2 of a take profit twice the stop loss
+    }
+    EXPECT_NE(Series->Verdict.Kind, TVerdictKind::Edge) << Series->Verdict.Sentence;
+    EXPECT_NE(Series->Verdict.Kind, TVerdictKind::BeatsChance) << Series->Verdict.Sentence;
+  }
+
+  const THistory Rise = ClosesMoving(80, [](int) { return 20; });
+  const std::optional<TBacktestResult> Up = TBacktest().Run(Rise, SettingsOf(0, 0, 11));
+  ASSERT_TRUE(Up);
+  for (const TSeriesReport* Series : {&Up->Short, &Up->Long}) {
+    SCOPED_TRACE(Series == &Up->Short ? "short term" : "long term");
+    const TVerdict& V = Series->Verdict;
+    ASSERT_TRUE(V.PValueVsChance);
+    EXPECT_LT(*V.PValueVsChance, SignificanceLevel);
+    EXPECT_GT(*Series->Signal.Stats.HitRate, 0.5);
+    ASSERT_TRUE(V.VsAlwaysBuy.PValue());
+    EXPECT_GE(*V.VsAlwaysBuy.PValue(), SignificanceLevel);
+    EXPECT_EQ(V.Kind, TVerdictKind::BeatsChance) << V.Sentence;
+  }
 }
 
 TEST_F(BacktestRun, ASignalDataFileGivesItsLoadedPriceListAndTimeFrame) {

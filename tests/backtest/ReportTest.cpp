@@ -56,6 +56,9 @@ TEST(ReportTest, SummaryRowsOfTheSignalAndItsBaselines) {
       {"Hit / miss / flat", {"2 / 1 / 0", "5 / 0 / 0", "5 / 0 / 0"}},
       {"Direction hit rate", {"66.7% of 3", "100.0% of 5", "100.0% of 5"}},
       {"95% interval", {"20.8-93.9%", "56.6-100.0%", "56.6-100.0%"}},
+      {"Same bars: hit rate", {"-", "100.0% of 3", "100.0% of 3"}},
+      {"Same bars: the signal's", {"-", "66.7%", "66.7%"}},
+      {"p-value (vs 50% / paired)", {"1.00", "1.00", "1.00"}},
       {"Pips", {"40.0", "200.0", "200.0"}},
       {"Mean pips per trade", {"13.3", "40.0", "40.0"}},
       {"Profit factor", {"2.00", "no loss", "no loss"}},
@@ -68,7 +71,16 @@ TEST(ReportTest, SummaryRowsOfTheSignalAndItsBaselines) {
     EXPECT_EQ(Rows[i].Values, Expected[i].second);
   }
   EXPECT_EQ(SummaryRows(R.Long)[4].Values[0], "-");  // no trade: no hit rate
-  EXPECT_EQ(SummaryRows(R.Long)[8].Values[0], "-");
+  EXPECT_EQ(SummaryRows(R.Long)[8].Values, (std::array<std::string, 3>{"-", "-", "-"}));  // nothing to test
+  EXPECT_EQ(SummaryRows(R.Long)[11].Values[0], "-");
+  // Under each table: the verdict, and the predicted price (1.2 throughout, 760 pips on
+  // average from the next closes) beside no change (20 pips a bar).
+  EXPECT_EQ(SeriesNotes(R.Short),
+            (std::vector<std::string>{"Verdict: No evidence of an edge: right 66.7% of 3 (50%: p = 1.00), as often as "
+                                      "the last move (p = 1.00) and always Buy (p = 1.00) on the same bars.",
+                                      "Predicted price: 760.0 pips from the next close on average; no change (the last "
+                                      "close): 20.0 pips"}));
+  EXPECT_EQ(SeriesNotes(R.Long).front(), "Verdict: Nothing to judge: no Buy or Sell was followed by a close that moved.");
 
   const std::vector<std::string> About = BacktestDescription(R);
   EXPECT_EQ(About[0], "Bars 10 to 14 of 16, 1 training per signal, seed 42");

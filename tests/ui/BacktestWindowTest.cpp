@@ -147,8 +147,13 @@ void BacktestWindowTest::runShowsProgressThenTheResultWindow() {
   QCOMPARE(R.Fills, qv::TFillRule::Open);
   QVERIFY(Result->findChild<QLabel*>(QStringLiteral("Description"))->text().contains(QStringLiteral("fills at its open")));
 
-  // The tables show the summary rows of each series, the signal beside its baselines.
+  // The tables show the summary rows of each series, the signal beside its baselines, and
+  // under each the verdict.
   for (const auto& [Name, Series] : {std::pair{"ShortTermSummary", &R.Short}, std::pair{"LongTermSummary", &R.Long}}) {
+    const auto* Verdict = Result->findChild<QLabel*>(Series == &R.Short ? QStringLiteral("ShortTermVerdict")
+                                                                         : QStringLiteral("LongTermVerdict"));
+    QVERIFY(Verdict);
+    QVERIFY(Verdict->text().startsWith(QStringLiteral("Verdict: ") + QString::fromStdString(Series->Verdict.Sentence)));
     const auto* Table = Result->findChild<QTableWidget*>(QLatin1String(Name));
     QVERIFY2(Table, Name);
     const std::vector<qv::TSummaryRow> Rows = qv::SummaryRows(*Series);
