@@ -85,14 +85,20 @@ std::vector<TSummaryRow> SummaryRows(const TSeriesReport& Series) {
                                               Rate(V.VsAlwaysBuy.SignalHits, V.VsAlwaysBuy)}});
   const auto P = [](std::optional<double> Value) { return Value ? PValueNumber(*Value) : std::string("-"); };
   Rows.push_back({"p-value (vs 50% / paired)", {P(V.PValueVsChance), P(V.VsLastMove.PValue()), P(V.VsAlwaysBuy.PValue())}});
-  Rows.push_back({"Pips", Of(Series, [](const TStrategyStats& S) { return Pips(S.Pips); })});
-  Rows.push_back({"Mean pips per trade",
-                  Of(Series, [](const TStrategyStats& S) { return S.MeanPips ? Pips(*S.MeanPips) : std::string("-"); })});
+  Rows.push_back({"Closed trades", Of(Series, [](const TStrategyStats& S) { return Count(S.Closed); })});
+  Rows.push_back({"Pips", Of(Series, [](const TStrategyStats& S) { return Pips(S.Pips); }), true});
+  Rows.push_back({"Mean pips per closed trade",
+                  Of(Series, [](const TStrategyStats& S) { return S.MeanPips ? Pips(*S.MeanPips) : std::string("-"); }),
+                  true});
   Rows.push_back({"Profit factor", Of(Series, [](const TStrategyStats& S) {
                     return S.ProfitFactorValue ? FormatFixed(*S.ProfitFactorValue, 0, 2)
                                                : std::string(S.GrossProfit > 0 ? "no loss" : "-");
+                  }), true});
+  Rows.push_back({"Largest drawdown (pips)", Of(Series, [](const TStrategyStats& S) { return Pips(S.MaxDrawdown); }),
+                  true});
+  Rows.push_back({"Open trades (pips at the end)", Of(Series, [](const TStrategyStats& S) {
+                    return S.Open > 0 ? Pips(S.OpenPips) : std::string("-");
                   })});
-  Rows.push_back({"Largest drawdown (pips)", Of(Series, [](const TStrategyStats& S) { return Pips(S.MaxDrawdown); })});
   return Rows;
 }
 
@@ -156,11 +162,27 @@ std::string SummaryText(const TBacktestResult& R) {
       for (std::size_t c = 0; c < 3; ++c) L += "  " + std::string(Width[c] - Cells[c].size(), ' ') + Cells[c];
       return L + "\n";
     };
-    Text += "\n" + Line(Title, {SummaryColumns[0], SummaryColumns[1], SummaryColumns[2]});
+    Text += "\n";
+    if (const std::optional<std::string> Caveat = ClosedCaveat(*Series))
+      Text += std::string(Title) + ": f" + Caveat->substr(1) + "\n";
+    Text += Line(Title, {SummaryColumns[0], SummaryColumns[1], SummaryColumns[2]});
     for (const TSummaryRow& Row : Rows) Text += Line(Row.Label, Row.Values);
     for (const std::string& Note : SeriesNotes(*Series)) Text += Note + "\n";
   }
   return Text;
+}
+
+std::optional<std::string> ClosedCaveat(const TSeriesReport& Series) {
+  std::string Few;
+  for (const auto& [Name, Way] : {std::pair{"signal", &Series.Signal}, std::pair{"last move", &Series.LastMove},
+                                  std::pair{"always Buy", &Series.AlwaysBuy}}) {
+    if (!FewClosed(Way->Stats)) continue;
+    Few += (Few.empty() ? "" : ", ") + std::string(Name) + " " + Count(Way->Stats.Closed) + " of " +
+           Count(Way->Stats.Trades);
+  }
+  if (Few.empty()) return std::nullopt;
+  return "Fewer than half the trades closed (" + Few +
+         "): pips, profit factor and drawdown rest on the closed ones alone and say little.";
 }
 
 std::vector<std::string> SeriesNotes(const TSeriesReport& Series) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ namespace qv {
 struct TSummaryRow {
   std::string Label;
   std::array<std::string, 3> Values;
+  bool ClosedOnly = false;  // a figure of the closed trades alone (pips, profit factor, drawdown)
 };
 
 /// The heads of the summary's three columns.
@@ -23,6 +25,10 @@ inline constexpr std::array<const char*, 3> SummaryColumns = {"Signal", "Last mo
 
 /// The summary table of one series.
 std::vector<TSummaryRow> SummaryRows(const TSeriesReport& Series);
+
+/// What a reader must know before the figures in pips of a series: which ways of trading
+/// closed fewer than half their trades; none when all closed at least half.
+std::optional<std::string> ClosedCaveat(const TSeriesReport& Series);
 
 /// The lines under a series' table: the verdict in plain words, and how far the predicted
 /// price was from the next close beside predicting no change.
@@ -40,7 +46,8 @@ const char* FillRuleKey(TFillRule Fills);
 /// How a trade ended, in words ("take profit", "stop loss", "horizon", "open"; "" for none).
 const char* TradeOutcomeName(TTradeOutcome Outcome);
 
-/// The whole summary as text: the description, then each series' table and notes.
+/// The whole summary as text: the description, then for each series its caveat, its table
+/// and its notes.
 std::string SummaryText(const TBacktestResult& Result);
 
 /// One row per bar: the bar (counted from 1), its close, and for each series its signal,

@@ -61,6 +61,7 @@ TTrade ScoreTrade(std::span<const TBar> Bars, int T, int Kind, double StopLoss, 
              0};
   const double Entry = Bars[static_cast<std::size_t>(T)].Close;
   Trade.Pips = RoundPips((Long ? Trade.Exit - Entry : Entry - Trade.Exit) * Rules.PipFactor - Rules.Spread);
+  Trade.EntryBar = T;
   return Trade;
 }
 
@@ -88,6 +89,8 @@ std::optional<double> ProfitFactor(double GrossProfit, double GrossLoss) {
   if (GrossLoss <= 0) return std::nullopt;
   return GrossProfit / GrossLoss;
 }
+
+bool FewClosed(const TStrategyStats& Stats) { return Stats.Trades > 0 && 2 * Stats.Closed < Stats.Trades; }
 
 double MaxDrawdown(std::span<const double> Equity) {
   double Peak = 0, Largest = 0;
@@ -117,6 +120,13 @@ void TStrategyScore::Add(int Kind, TDirection Direction, const TTrade& Trade) {
     case TTradeOutcome::Horizon: ++S.Horizon; break;
     default: ++S.Open; break;
   }
+  if (Trade.Outcome == TTradeOutcome::Open) {
+    // Not closed: its value at the last close is told apart, and no figure in pips rests on it.
+    S.OpenPips += Trade.Pips;
+    if (S.FirstOpenBar < 0 || Trade.EntryBar < S.FirstOpenBar) S.FirstOpenBar = Trade.EntryBar;
+    return;
+  }
+  ++S.Closed;
   S.Pips += Trade.Pips;
   if (Trade.Pips > 0) S.GrossProfit += Trade.Pips;
   if (Trade.Pips < 0) S.GrossLoss -= Trade.Pips;
@@ -132,9 +142,10 @@ TStrategyReport TStrategyScore::Report() const {
   S.Pips = RoundPips(S.Pips);
   S.GrossProfit = RoundPips(S.GrossProfit);
   S.GrossLoss = RoundPips(S.GrossLoss);
+  S.OpenPips = RoundPips(S.OpenPips);
   if (S.Directions > 0) S.HitRate = static_cast<double>(S.Hits) / S.Directions;
   S.HitInterval = WilsonInterval(S.Hits, S.Directions);
-  if (S.Trades > 0) S.MeanPips = S.Pips / S.Trades;
+  if (S.Closed > 0) S.MeanPips = S.Pips / S.Closed;
   S.ProfitFactorValue = ProfitFactor(S.GrossProfit, S.GrossLoss);
   R.Equity.reserve(FClosed.size());
   double Sum = 0;

@@ -32,15 +32,16 @@ enum class TTradeOutcome : std::uint8_t {
   TakeProfit,  // a later bar reached the take profit first
   StopLoss,    // a later bar reached the stop loss first (or both levels at once)
   Horizon,     // neither level within the horizon: closed at the close of its last bar
-  Open,        // the history ended first: valued at its last close
+  Open,        // the history ended first: valued at its last close, not closed
 };
 
 /// What a trade did.
 struct TTrade {
   TTradeOutcome Outcome = TTradeOutcome::None;
-  int ExitBar = -1;   // the bar it was closed on
+  int ExitBar = -1;   // the bar it was closed on (an open trade: the last bar, where it is valued)
   double Exit = 0;    // the price it was closed at
   double Pips = 0;    // its result in pips, less the spread
+  int EntryBar = -1;  // the bar it was opened on
 };
 
 /// How trades are run.
@@ -89,22 +90,28 @@ struct TStrategyStats {
   int Buy = 0, Sell = 0, NoTrade = 0;        // signals of each kind
   int Trades = 0;                            // Buy and Sell signals with a later bar
   int Won = 0, Lost = 0, Horizon = 0, Open = 0;  // how the trades ended
+  int Closed = 0;                            // Won + Lost + Horizon: the trades the figures in pips rest on
   int Directions = 0, Hits = 0;              // signals whose next close moved, and those it moved their way
   int Flat = 0;                              // signals whose next close did not move
   std::optional<double> HitRate;             // Hits / Directions; none without a scored signal
   TInterval HitInterval;                     // its 95 % Wilson interval
-  double Pips = 0;                           // all trades together
-  std::optional<double> MeanPips;            // per trade; none without a trade
-  double GrossProfit = 0, GrossLoss = 0;     // pips of the winning and (as a positive number) losing trades
+  double Pips = 0;                           // all closed trades together
+  std::optional<double> MeanPips;            // per closed trade; none without one
+  double GrossProfit = 0, GrossLoss = 0;     // pips of the winning and (as a positive number) losing closed trades
   std::optional<double> ProfitFactorValue;   // none without a losing trade
   double MaxDrawdown = 0;                    // in pips, on the equity curve
+  double OpenPips = 0;                       // the open trades valued at the last close
+  int FirstOpenBar = -1;                     // the bar the first still open trade was opened on; -1 for none
 };
+
+/// Whether fewer than half of the trades closed, so that the figures in pips say little.
+bool FewClosed(const TStrategyStats& Stats);
 
 /// One way of trading a series over a backtest: its figures and its equity curve.
 struct TStrategyReport {
   TStrategyStats Stats;
   int FirstBar = 0;            // the bar of Equity's first entry
-  std::vector<double> Equity;  // per bar: the pips of all trades closed up to it
+  std::vector<double> Equity;  // per bar: the pips of all trades closed up to it (open trades never are)
 };
 
 /// The signals of one way of trading and their outcomes, gathered bar by bar.

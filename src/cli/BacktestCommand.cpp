@@ -36,6 +36,7 @@ cli::TJson Fields(const TStrategyStats& S) {
           {"lost", S.Lost},
           {"horizon", S.Horizon},
           {"open", S.Open},
+          {"closed", S.Closed},
           {"flat", S.Flat},
           {"hitRate", JsonNumber(S.HitRate)},
           {"hitRateLow", Scored ? JsonNumber(S.HitInterval.Low) : nullptr},
@@ -43,7 +44,8 @@ cli::TJson Fields(const TStrategyStats& S) {
           {"pips", JsonNumber(S.Pips)},
           {"meanPips", JsonNumber(S.MeanPips)},
           {"profitFactor", JsonNumber(S.ProfitFactorValue)},
-          {"maxDrawdown", JsonNumber(S.MaxDrawdown)}};
+          {"maxDrawdown", JsonNumber(S.MaxDrawdown)},
+          {"openPips", JsonNumber(S.OpenPips)}};
 }
 
 // A baseline's figures with its hits beside the signal's on the bars both traded.

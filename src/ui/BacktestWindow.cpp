@@ -23,8 +23,9 @@ namespace {
 QString Text(const std::string& S) { return QString::fromStdString(S); }
 
 // The summary of one series under its title: a row per figure, a column for the signal and
-// each baseline, then the verdict and the predicted price's error. The table is named Name,
-// the notes under it NotesName.
+// each baseline, then the verdict and the predicted price's error; a caveat above the table
+// where few trades closed. The table is named Name, the caveat Name + "Caveat", the notes
+// under it NotesName.
 QWidget* SummaryBox(const TSeriesReport& Series, const char* Title, const char* Name, const char* NotesName,
                     QWidget* Parent) {
   auto* Box = new QWidget(Parent);
@@ -35,6 +36,17 @@ QWidget* SummaryBox(const TSeriesReport& Series, const char* Title, const char* 
   Bold.setBold(true);
   Head->setFont(Bold);
   Layout->addWidget(Head);
+  // Few closed trades: said before the figures, whose pips then stand without emphasis.
+  const std::optional<std::string> Caveat = ClosedCaveat(Series);
+  if (Caveat) {
+    auto* Warning = new QLabel(Text(*Caveat), Box);
+    Warning->setObjectName(QLatin1String(Name) + QLatin1String("Caveat"));
+    Warning->setTextFormat(Qt::PlainText);
+    Warning->setWordWrap(true);
+    Warning->setStyleSheet(QStringLiteral("color: #963200;"));
+    Layout->addWidget(Warning);
+  }
+  const bool FewSignalClosed = FewClosed(Series.Signal.Stats);
 
   const std::vector<TSummaryRow> Rows = SummaryRows(Series);
   auto* Table = new QTableWidget(static_cast<int>(Rows.size()), 3, Box);
@@ -51,7 +63,7 @@ QWidget* SummaryBox(const TSeriesReport& Series, const char* Title, const char* 
     for (int c = 0; c < 3; ++c) {
       auto* Cell = new QTableWidgetItem(Text(Row.Values[static_cast<std::size_t>(c)]));
       Cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      if (c == 0) {  // the signal stands out from its baselines
+      if (c == 0 && !(Row.ClosedOnly && FewSignalClosed)) {  // the signal stands out from its baselines
         QFont Strong = Cell->font();
         Strong.setBold(true);
         Cell->setFont(Strong);
@@ -134,7 +146,7 @@ TBacktestWindow::TBacktestWindow(TBacktestResult Result, THistory History, const
   connect(FHorizon, &QSpinBox::editingFinished, this, ScoreIfChanged);
   connect(Close, &QPushButton::clicked, this, &QWidget::close);
   ShowResult();
-  resize(980, 720);
+  resize(1100, 760);
 }
 
 void TBacktestWindow::ShowResult() {

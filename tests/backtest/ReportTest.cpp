@@ -59,20 +59,25 @@ TEST(ReportTest, SummaryRowsOfTheSignalAndItsBaselines) {
       {"Same bars: hit rate", {"-", "100.0% of 3", "100.0% of 3"}},
       {"Same bars: the signal's", {"-", "66.7%", "66.7%"}},
       {"p-value (vs 50% / paired)", {"1.00", "1.00", "1.00"}},
+      {"Closed trades", {"3", "5", "5"}},
       {"Pips", {"40.0", "200.0", "200.0"}},
-      {"Mean pips per trade", {"13.3", "40.0", "40.0"}},
+      {"Mean pips per closed trade", {"13.3", "40.0", "40.0"}},
       {"Profit factor", {"2.00", "no loss", "no loss"}},
       {"Largest drawdown (pips)", {"40.0", "0.0", "0.0"}},
+      {"Open trades (pips at the end)", {"-", "-", "-"}},
   };
   ASSERT_EQ(Rows.size(), Expected.size());
   for (std::size_t i = 0; i < Rows.size(); ++i) {
     SCOPED_TRACE(Rows[i].Label);
     EXPECT_EQ(Rows[i].Label, Expected[i].first);
     EXPECT_EQ(Rows[i].Values, Expected[i].second);
+    EXPECT_EQ(Rows[i].ClosedOnly, Rows[i].Label == "Pips" || Rows[i].Label == "Mean pips per closed trade" ||
+                                      Rows[i].Label == "Profit factor" || Rows[i].Label.starts_with("Largest drawdown"));
   }
+  EXPECT_FALSE(ClosedCaveat(R.Short));
   EXPECT_EQ(SummaryRows(R.Long)[4].Values[0], "-");  // no trade: no hit rate
   EXPECT_EQ(SummaryRows(R.Long)[8].Values, (std::array<std::string, 3>{"-", "-", "-"}));  // nothing to test
-  EXPECT_EQ(SummaryRows(R.Long)[11].Values[0], "-");
+  EXPECT_EQ(SummaryRows(R.Long)[12].Values[0], "-");
   // Under each table: the verdict, and the predicted price (1.2 throughout, 760 pips on
   // average from the next closes) beside no change (20 pips a bar).
   EXPECT_EQ(SeriesNotes(R.Short),
@@ -90,6 +95,50 @@ TEST(ReportTest, SummaryRowsOfTheSignalAndItsBaselines) {
   const std::string Text = SummaryText(R);
   EXPECT_NE(Text.find("Short term  "), std::string::npos);
   EXPECT_NE(Text.find("Long term  "), std::string::npos);
+}
+
+// Trades that never close: nine closes of 1.1000, then a pip up each bar to 1.1007; the short
+// term buys on bars 12 and 13 only, and no level is reached before the history ends.
+TEST(ReportTest, FewClosedTradesAreSaidFirstAndTheChartMarksTheOpenOnes) {
+  std::vector<std::string> Prices;
+  for (int i = 0; i < 16; ++i) Prices.push_back(PriceText((11000 + std::max(0, i - 8)) / 10000.0, 4));
+  const THistory History = HistoryOfPrices(Prices, {}, {});
+  TBacktestSettings S;
+  S.From = 10;
+  S.To = 14;
+  std::vector<TBarSignal> Short(5), Long(5);
+  for (const int i : {2, 3}) {
+    TDecision D;
+    D.Kind = SignalKind::Buy;
+    SetLevels(D, History.Bars[static_cast<std::size_t>(9 + i)].Close, {30, 30, 4, 10000, false}, ShortTermRule);
+    Short[static_cast<std::size_t>(i)] = {D.Kind, 60, 40, 1.1, D.StopLossLevel, D.TakeProfitLevel, {1, 0, 0}};
+  }
+  const TBacktestResult R = ScoreBacktest(History, S, Short, Long);
+  const TStrategyStats& Signal = R.Short.Signal.Stats;
+  EXPECT_EQ(Signal.Open, 2);
+  EXPECT_EQ(Signal.Closed, 0);
+  EXPECT_EQ(Signal.OpenPips, 4 + 3);  // from 1.1003 and 1.1004 to 1.1007
+  EXPECT_EQ(Signal.Pips, 0);
+  EXPECT_EQ(ClosedCaveat(R.Short), "Fewer than half the trades closed (signal 0 of 2, last move 0 of 5, always Buy 0 "
+                                   "of 5): pips, profit factor and drawdown rest on the closed ones alone and say little.");
+  const std::string Text = SummaryText(R);
+  const std::size_t Caveat = Text.find("Short term: fewer than half the trades closed (signal 0 of 2,");
+  ASSERT_NE(Caveat, std::string::npos);
+  EXPECT_LT(Caveat, Text.find("Short term  "));  // before the figures
+  EXPECT_EQ(SummaryRows(R.Short).back().Values, (std::array<std::string, 3>{"7.0", "20.0", "20.0"}));
+
+  // The chart: bars 10 to 16 over 58..386 pixels, pips 0 to 20 over 262..40. The signal's
+  // open trades begin at bar 12 and are worth 7 pips at the last close, the baselines' 20.
+  const TEquityChart C = EquityChart(R.Short, "", 400, 300);
+  ASSERT_TRUE(C.OpenFrom);
+  EXPECT_DOUBLE_EQ(*C.OpenFrom, 58 + 2.0 / 6 * 328);
+  ASSERT_TRUE(C.Lines[0].OpenEnd);
+  EXPECT_DOUBLE_EQ(C.Lines[0].OpenEnd->X, 386);
+  EXPECT_DOUBLE_EQ(C.Lines[0].OpenEnd->Y, 262 - 7.0 / 20 * 222);
+  EXPECT_DOUBLE_EQ(C.Lines[0].Points.back().Y, 262);  // no trade closed
+  ASSERT_TRUE(C.Lines[1].OpenEnd);
+  EXPECT_DOUBLE_EQ(C.Lines[1].OpenEnd->Y, 40);
+  EXPECT_FALSE(EquityChart(HandMade().Short, "", 400, 300).OpenFrom);
 }
 
 struct CsvTest : test::TemporaryFolderTest {};

@@ -114,7 +114,9 @@ TEST(HistoryTest, TheFillRuleFollowsWhatTheExportHolds) {
     SCOPED_TRACE(C.Name);
     const THistory H = HistoryOfPrices(Prices, C.High, C.Low, C.Open);
     EXPECT_EQ(H.Fills(), C.Fills);
-    if (C.Fills == TFillRule::Open) EXPECT_EQ(H.Bars[1].Open, 1.15);
+    if (C.Fills == TFillRule::Open) {
+      EXPECT_EQ(H.Bars[1].Open, 1.15);
+    }
   }
   // The examples: the CSV and TXT exports hold opens, the XML export is read for its closes.
   for (const auto& [File, Fills] : {std::pair{"EURUSD-M15.csv", TFillRule::Open}, std::pair{"EURUSD-H1-export.csv", TFillRule::Open},
@@ -295,10 +297,11 @@ THistory Wiggle() {
   return {Closes(Prices), false};
 }
 
-TEST(ScoreBacktestTest, TradesStillOpenAtTheHorizonCloseAtItsClose) {
+TEST(ScoreBacktestTest, TradesAtTheHorizonCloseAtItsCloseAndOpenOnesStandApart) {
   // A wiggle of 5 pips with a drift of a pip every four bars never reaches a level; with a
   // horizon of 4 bars a trade closes four bars on, one pip up, and the trades whose horizon
-  // lies beyond the history stay open to its end.
+  // lies beyond the history stay open to its end: valued at its close, but no figure in pips
+  // rests on them.
   const THistory History = Wiggle();
   TBacktestSettings Set = Settings(10, 19);
   Set.Horizon = 4;
@@ -311,9 +314,21 @@ TEST(ScoreBacktestTest, TradesStillOpenAtTheHorizonCloseAtItsClose) {
   const TBacktestBar& Tenth = R.Bars[0];
   EXPECT_EQ(Tenth.ShortTrade.ExitBar, 13);  // bar 14, counted from 1
   EXPECT_EQ(Tenth.ShortTrade.Pips, 1);
-  EXPECT_EQ(Short.Pips, 7 * 1 + 5 + 0 + 5);  // the open ones end on bar 20's 1.1009
+  EXPECT_EQ(Short.Closed, 7);
+  EXPECT_EQ(Short.Pips, 7 * 1);
+  EXPECT_EQ(Short.MeanPips, 1);
+  EXPECT_EQ(Short.OpenPips, 5 + 0 + 5);  // valued at bar 20's 1.1009
+  EXPECT_EQ(Short.FirstOpenBar, 16);     // bar 17, counted from 1
+  EXPECT_FALSE(FewClosed(Short));
+  EXPECT_EQ(R.Short.Signal.Equity.back(), 7);
   EXPECT_EQ(R.Bars.back().ShortTrade.Outcome, TTradeOutcome::Open);
   EXPECT_EQ(R.Bars.back().ShortTrade.ExitBar, 19);
+  // With the horizon of 50 bars nothing closes.
+  const TStrategyStats& AllOpen = ScoreAll(History, Settings(10, 19), B).Short.Signal.Stats;
+  EXPECT_EQ(AllOpen.Closed, 0);
+  EXPECT_TRUE(FewClosed(AllOpen));
+  EXPECT_FALSE(AllOpen.MeanPips);
+  EXPECT_EQ(AllOpen.Pips, 0);
 }
 
 TEST(ScoreBacktestTest, ScoringAgainWithAnotherSpreadAndHorizonKeepsTheSignalsAndTheRun) {
@@ -339,7 +354,8 @@ TEST(ScoreBacktestTest, ScoringAgainWithAnotherSpreadAndHorizonKeepsTheSignalsAn
     EXPECT_EQ((Again.Long.*Series).Stats.Pips, (Direct.Long.*Series).Stats.Pips);
     EXPECT_EQ((Again.Short.*Series).Equity, (Direct.Short.*Series).Equity);
   }
-  EXPECT_EQ(Again.Short.Signal.Stats.Pips, 7 * (1 - 2) + (5 - 2) + (0 - 2) + (5 - 2));  // 2 pips less a trade
+  EXPECT_EQ(Again.Short.Signal.Stats.Pips, 7 * (1 - 2));  // 2 pips less a trade
+  EXPECT_EQ(Again.Short.Signal.Stats.OpenPips, (5 - 2) + (0 - 2) + (5 - 2));
   ASSERT_EQ(Again.Bars.size(), First.Bars.size());
   EXPECT_EQ(Again.Bars[3].Short.StopLoss, First.Bars[3].Short.StopLoss);  // the signals as they were
 }
