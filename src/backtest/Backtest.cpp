@@ -1,8 +1,11 @@
 #include "backtest/Backtest.h"
 
+#include "backtest/BarTeaching.h"
+
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <utility>
 
 #include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
@@ -13,56 +16,15 @@ namespace {
 
 const char* const STooShort = "No bar to test: the history holds %d prices, and a backtest needs at least %d.";
 const char* const SEmptyRange = "No bar to test from bar %d to bar %d.";
-const char* const STrainingFailed = "Bar %d, %s: %s";
-
-// Bars whose signals are taught together: their inputs stay small, and the trainings fill
-// the batch teacher's lanes many times over.
-constexpr int BlockBars = 512;
-
-TSignalSettings SignalSettingsOf(const TBacktestSettings& S) {
-  TSignalSettings Signal;
-  Signal.StopLoss = S.StopLoss;
-  Signal.TakeProfit = S.TakeProfit;
-  Signal.Decimals = S.Decimals;
-  Signal.PipFactor = PipFactorOf(S.Decimals);
-  return Signal;
-}
-
-// A close as the Load command writes it into a price field, read back as Calculate reads it.
-double FieldPrice(const THistory& History, int Bar, int Decimals) {
-  return StrToFloat(PriceText(History.Bars[static_cast<std::size_t>(Bar)].Close, Decimals));
-}
-
+const char* const SBadLevel = "The %s of a backtest must be 1 pip or more, not %d.";
+const char* const SBadSpread = "The spread of a backtest must be a number of pips, 0 or more.";
+const char* const SBadHorizon = "The horizon of a backtest must be 1 bar or more, not %d.";
 // The direction of the move into Bar: Buy up, Sell down, NoTrade unchanged or no move yet.
 int LastMoveKind(const std::vector<TBar>& Bars, int Bar) {
   if (Bar < 1) return SignalKind::NoTrade;
   const double Now = Bars[static_cast<std::size_t>(Bar)].Close;
   const double Before = Bars[static_cast<std::size_t>(Bar) - 1].Close;
   return Now > Before ? SignalKind::Buy : Now < Before ? SignalKind::Sell : SignalKind::NoTrade;
-}
-
-// The signal a consensus of trainings gives at a bar, or the error of the first that failed.
-TBarSignal SignalOf(std::span<const TTraining> Trainings, int Bar, const char* Series, double Last,
-                    const TSignalSettings& Settings, const TSeriesRule& Rule) {
-  for (const TTraining& T : Trainings) {
-    if (!T.Error) continue;
-    try {
-      std::rethrow_exception(T.Error);
-    } catch (const Exception& E) {
-      throw Exception(FormatMessage(STrainingFailed, {std::to_string(Bar), Series, E.Message()}));
-    }
-  }
-  const TConsensus C = ConsensusOf(Trainings);
-  const TDecision D = ConsensusDecision(C, Last, Settings, Rule);
-  TBarSignal S;
-  S.Kind = D.Kind;
-  S.Buy = D.Buy;
-  S.Sell = D.Sell;
-  S.Predicted = C.Predicted;
-  S.StopLoss = D.StopLossLevel;
-  S.TakeProfit = D.TakeProfitLevel;
-  S.Count = C.Count;
-  return S;
 }
 
 }  // namespace
@@ -74,7 +36,11 @@ std::uint64_t BarSeed(std::uint64_t Seed, int Bar, int Run) {
 TBacktestSettings ResolveRange(const TBacktestSettings& Settings, int Bars) {
   TBacktestSettings S = Settings;
   S.Runs = std::max(1, S.Runs);
-  S.Horizon = std::max(1, S.Horizon);
+  // Levels at the entry price or behind it, or a spread that is no cost, mean no trade at all.
+  for (const auto& [Name, Pips] : {std::pair{"stop loss", S.StopLoss}, std::pair{"take profit", S.TakeProfit}})
+    if (Pips < 1) throw Exception(FormatMessage(SBadLevel, {Name, std::to_string(Pips)}));
+  if (!std::isfinite(S.Spread) || S.Spread < 0) throw Exception(SBadSpread);
+  if (S.Horizon < 1) throw Exception(FormatMessage(SBadHorizon, {std::to_string(S.Horizon)}));
   if (Bars < SeriesLength + 1) throw Exception(FormatMessage(STooShort, {std::to_string(Bars), std::to_string(SeriesLength + 1)}));
   S.From = std::max(S.From, SeriesLength);
   S.To = S.To <= 0 ? Bars - 1 : std::min(S.To, Bars);
@@ -174,63 +140,80 @@ TBacktestResult RescoreBacktest(const THistory& History, const TBacktestResult& 
 
 std::optional<TBacktestResult> TBacktest::Run(const THistory& History, const TBacktestSettings& Settings,
                                               std::stop_token Stop) {
-  TBacktestSettings S = ResolveRange(Settings, static_cast<int>(History.Bars.size()));
-  if (!S.Seed) {
-    TRandomStream Clock;  // not repeatable: its first reseed takes the clock
-    S.Seed = DrawSeed(Clock);
-  }
-  const TSignalSettings Signal = SignalSettingsOf(S);
-  const int First = S.From - 1, Last = S.To - 1;
-  FBatch.SetThreadCount(S.Threads);
-  FBatch.ResetProgress(static_cast<long long>(Last - First + 1) * 2 * S.Runs * LearningEpochs);
+  const TBacktestJob Job{&History, ResolveRange(Settings, static_cast<int>(History.Bars.size()))};
+  std::optional<std::vector<TBacktestOutcome>> Outcomes = RunMany({&Job, 1}, Stop);
+  if (!Outcomes) return std::nullopt;
+  TBacktestOutcome& Outcome = Outcomes->front();
+  if (Outcome.Error) std::rethrow_exception(Outcome.Error);
+  return std::move(Outcome.Result);
+}
 
-  std::vector<TBarSignal> Short, Long;
-  Short.reserve(static_cast<std::size_t>(Last - First + 1));
-  Long.reserve(Short.capacity());
-  std::vector<TSeriesInput> Inputs;
-  std::vector<TTrainingTask> Tasks;
-  const auto Runs = static_cast<std::size_t>(S.Runs);
-  for (int Start = First; Start <= Last; Start += BlockBars) {
-    const int End = std::min(Last, Start + BlockBars - 1);
-    Inputs.assign(static_cast<std::size_t>(End - Start + 1) * 2, {});
-    Tasks.clear();
-    for (int t = Start; t <= End; ++t) {
-      TSeriesInput& ShortInput = Inputs[static_cast<std::size_t>(t - Start) * 2];
-      TSeriesInput& LongInput = Inputs[static_cast<std::size_t>(t - Start) * 2 + 1];
-      // The short-term series: the ten closes as the price fields hold them. The long-term
-      // one: up to 50 closes of the loaded list as they stand. Both predict from the four
-      // newest price fields, and their levels count from the newest.
-      for (int i = t - SeriesLength + 1; i <= t; ++i) ShortInput.Prices.push_back(FieldPrice(History, i, S.Decimals));
-      for (int i = std::max(0, t - LongTermLength + 1); i <= t; ++i)
-        LongInput.Prices.push_back(History.Bars[static_cast<std::size_t>(i)].Close);
-      for (int k = 0; k < 4; ++k) ShortInput.Newest[static_cast<std::size_t>(k)] = ShortInput.Prices[6 + static_cast<std::size_t>(k)];
-      ShortInput.Last = ShortInput.Prices.back();
-      LongInput.Newest = ShortInput.Newest;
-      LongInput.Last = ShortInput.Last;
-      ShortInput.Settings = LongInput.Settings = Signal;
-      ShortInput.Rule = &ShortTermRule;
-      LongInput.Rule = &LongTermRule;
-      for (std::size_t k = 0; k < Runs; ++k) {
-        const std::uint64_t Seed = BarSeed(*S.Seed, t + 1, static_cast<int>(k));
-        Tasks.push_back({&ShortInput, TrainingStream(Seed)});
-        Tasks.push_back({&LongInput, TrainingStream(Seed, ReseedsPerSignal)});
-      }
+std::optional<std::vector<TBacktestOutcome>> TBacktest::RunMany(std::span<const TBacktestJob> Jobs,
+                                                                std::stop_token Stop) {
+  std::vector<TBacktestOutcome> Outcomes(Jobs.size());
+  // Each history's range and seed; a history that cannot be tested has its error.
+  std::vector<TBacktestSettings> Resolved(Jobs.size());
+  struct TBarOf {
+    std::size_t Job;
+    int T;
+  };
+  std::vector<TBarOf> Bars;
+  TRandomStream Clock;  // fresh seeds where none is given: its first reseed takes the clock
+  long long Trainings = 0;
+  for (std::size_t j = 0; j < Jobs.size(); ++j) {
+    try {
+      Resolved[j] = ResolveRange(Jobs[j].Settings, static_cast<int>(Jobs[j].History->Bars.size()));
+    } catch (...) {
+      Outcomes[j].Error = std::current_exception();
+      continue;
     }
-    const std::optional<std::vector<TTraining>> Trainings = FBatch.Train(Tasks, Stop);
-    if (!Trainings) return std::nullopt;
-    std::vector<TTraining> Of(Runs);
-    for (int t = Start; t <= End; ++t) {
-      const std::size_t Base = static_cast<std::size_t>(t - Start) * 2 * Runs;
-      for (int s = 0; s < 2; ++s) {
-        for (std::size_t k = 0; k < Runs; ++k) Of[k] = (*Trainings)[Base + 2 * k + static_cast<std::size_t>(s)];
-        const TSeriesInput& Input = Inputs[static_cast<std::size_t>(t - Start) * 2 + static_cast<std::size_t>(s)];
-        (s == 0 ? Short : Long)
-            .push_back(SignalOf(Of, t + 1, s == 0 ? "short term" : "long term", Input.Last, Signal, *Input.Rule));
+    TBacktestSettings& S = Resolved[j];
+    if (!S.Seed) S.Seed = DrawSeed(Clock);
+    for (int t = S.From - 1; t <= S.To - 1; ++t) Bars.push_back({j, t});
+    Trainings += static_cast<long long>(S.To - S.From + 1) * 2 * S.Runs;
+  }
+  FBatch.SetThreadCount(Jobs.empty() ? 0 : Jobs.front().Settings.Threads);
+  FBatch.ResetProgress(Trainings * LearningEpochs);
+
+  // Every bar of every history in one stream of work, so that small histories fill the lanes
+  // together. The trainings of all bars of a slice share one run count: a slice holds bars
+  // of one run count only.
+  std::vector<std::vector<TBarSignal>> Short(Jobs.size()), Long(Jobs.size());
+  for (std::size_t First = 0; First < Bars.size();) {
+    const int Runs = Resolved[Bars[First].Job].Runs;
+    std::size_t End = First;
+    while (End < Bars.size() && Resolved[Bars[End].Job].Runs == Runs) ++End;
+    const auto Fill = [&](std::size_t i, TBarTask& Task) {
+      const TBarOf& Of = Bars[First + i];
+      const TBacktestSettings& S = Resolved[Of.Job];
+      SetBarInputs(*Jobs[Of.Job].History, Of.T, SignalSettingsOf(S), Task);
+      Task.Seed = *S.Seed;
+      Task.Key = static_cast<std::uint64_t>(Of.T + 1);  // training k draws from BarSeed(Seed, bar, k)
+    };
+    const std::optional<std::vector<TBarSignals>> Signals = TeachBars(FBatch, End - First, Runs, Fill, Stop);
+    if (!Signals) return std::nullopt;
+    for (std::size_t i = 0; i < Signals->size(); ++i) {
+      const std::size_t j = Bars[First + i].Job;
+      if (Outcomes[j].Error) continue;
+      if ((*Signals)[i].Error) {
+        Outcomes[j].Error = (*Signals)[i].Error;  // the first failed bar stops its history
+        continue;
       }
+      Short[j].push_back((*Signals)[i].Short);
+      Long[j].push_back((*Signals)[i].Long);
     }
+    First = End;
   }
   if (Stop.stop_requested()) return std::nullopt;
-  return ScoreBacktest(History, S, Short, Long);
+  for (std::size_t j = 0; j < Jobs.size(); ++j) {
+    if (Outcomes[j].Error) continue;
+    try {
+      Outcomes[j].Result = ScoreBacktest(*Jobs[j].History, Resolved[j], Short[j], Long[j]);
+    } catch (...) {
+      Outcomes[j].Error = std::current_exception();
+    }
+  }
+  return Outcomes;
 }
 
 double TBacktest::Progress() const {

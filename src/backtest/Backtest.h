@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -88,7 +90,9 @@ struct TBacktestResult {
 std::uint64_t BarSeed(std::uint64_t Seed, int Bar, int Run);
 
 /// Resolves the bar range of Settings against a history of Bars bars (From and To filled in).
-/// Raises an error in the system's words when no bar can be tested.
+/// Raises an error in the system's words when no bar can be tested, or when the stop loss or
+/// take profit is below 1 pip, the spread is not a number of pips of 0 or more, or the horizon
+/// is below 1 bar.
 TBacktestSettings ResolveRange(const TBacktestSettings& Settings, int Bars);
 
 /// Scores signals set by hand or by teaching, one pair per bar from Settings.From (resolved)
@@ -101,6 +105,18 @@ TBacktestResult ScoreBacktest(const THistory& History, const TBacktestSettings& 
 /// run stay as they were.
 TBacktestResult RescoreBacktest(const THistory& History, const TBacktestResult& Result, double Spread, int Horizon);
 
+/// One history of a run of several, and its settings.
+struct TBacktestJob {
+  const THistory* History = nullptr;
+  TBacktestSettings Settings;
+};
+
+/// What a backtest of one history of several gave: its result, or the error that stopped it.
+struct TBacktestOutcome {
+  std::optional<TBacktestResult> Result;
+  std::exception_ptr Error;
+};
+
 /// Runs backtests. Progress may be read from any thread while Run runs.
 class TBacktest {
 public:
@@ -110,6 +126,11 @@ public:
   /// with that error, naming the bar.
   std::optional<TBacktestResult> Run(const THistory& History, const TBacktestSettings& Settings,
                                      std::stop_token Stop = {});
+  /// Backtests of several histories at once: every bar of all of them on the batch teacher
+  /// (the threads of the first job's settings), each history's result what Run gives for it
+  /// alone with the same seed. A history that cannot be tested, or whose training fails, has
+  /// its error and leaves the others alone. Std::nullopt when Stop was requested.
+  std::optional<std::vector<TBacktestOutcome>> RunMany(std::span<const TBacktestJob> Jobs, std::stop_token Stop = {});
   /// The part of the teaching done, 0 to 1.
   double Progress() const;
 

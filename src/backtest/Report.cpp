@@ -110,7 +110,8 @@ std::vector<std::string> BacktestDescription(const TBacktestResult& R) {
                   std::to_string(S.Seed.value_or(0)));
   Lines.push_back("Stop loss " + Count(S.StopLoss) + " and take profit " + Count(S.TakeProfit) + " pips (long term " +
                   Distance(S.StopLoss, LongTermRule.DistanceFactor) + " and " +
-                  Distance(S.TakeProfit, LongTermRule.DistanceFactor) + "), " + Count(S.Decimals) + " decimals");
+                  Distance(S.TakeProfit, LongTermRule.DistanceFactor) + "), " + Count(S.Decimals) +
+                  (S.Decimals == 1 ? " decimal" : " decimals"));
   Lines.push_back("Spread " + Pips(S.Spread) + " pips, horizon " + Count(S.Horizon) + " bars; " + FillRuleText(R.Fills));
   return Lines;
 }
@@ -183,6 +184,16 @@ std::optional<std::string> ClosedCaveat(const TSeriesReport& Series) {
   if (Few.empty()) return std::nullopt;
   return "Fewer than half the trades closed (" + Few +
          "): pips, profit factor and drawdown rest on the closed ones alone and say little.";
+}
+
+std::string RecordText(const TSeriesReport& Series) {
+  const TStrategyStats& S = Series.Signal.Stats;
+  const TPairedStats& LastMove = Series.Verdict.VsLastMove;
+  const auto Whole = [](int Hits, int Of) { return FormatFixed(100.0 * Hits / Of, 0, 0) + "%"; };
+  if (S.Directions == 0) return "No Buy or Sell to score - " + Series.Verdict.Words;
+  std::string Text = "Right " + Whole(S.Hits, S.Directions) + " of " + Count(S.Directions);
+  if (LastMove.Bars > 0) Text += " - last move " + Whole(LastMove.BaselineHits, LastMove.Bars);
+  return Text + " - " + Series.Verdict.Words;
 }
 
 std::vector<std::string> SeriesNotes(const TSeriesReport& Series) {

@@ -30,6 +30,10 @@ std::vector<TSummaryRow> SummaryRows(const TSeriesReport& Series);
 /// closed fewer than half their trades; none when all closed at least half.
 std::optional<std::string> ClosedCaveat(const TSeriesReport& Series);
 
+/// A series' record in one short line: "Right 48% of 164 - last move 49% - no edge shown"
+/// (the last move on the bars both traded), or "No Buy or Sell to score - nothing to judge".
+std::string RecordText(const TSeriesReport& Series);
+
 /// The lines under a series' table: the verdict in plain words, and how far the predicted
 /// price was from the next close beside predicting no change.
 std::vector<std::string> SeriesNotes(const TSeriesReport& Series);

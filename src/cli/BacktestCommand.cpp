@@ -17,6 +17,7 @@
 #include "cli/TerminalServices.h"
 #include "files/Options.h"
 #include "rtl/SysUtils.h"
+#include "watch/Scan.h"
 
 namespace qv {
 
@@ -113,12 +114,9 @@ private:
   std::jthread FThread;
 };
 
-}  // namespace
-
-int RunBacktestCommand(const TBacktestOptions& O, TTerminalServices&) {
-  const THistoryFile File = LoadHistory(O.File);
-  // The stored options of the time frame, as a window loading the file would show them;
-  // what the command line gives wins.
+// The settings of a file's backtest: the stored options of its time frame, as a window loading
+// the file would show them; what the command line gives wins.
+TBacktestSettings SettingsOf(const TBacktestOptions& O, const THistoryFile& File) {
   const int TimeFrame = O.TimeFrame.value_or(File.TimeFrame.value_or(WindowTimeFrame));
   int StopLoss = 0, TakeProfit = 0, Decimals = DefaultDecimals;
   LoadOptions(TimeFrame, StopLoss, TakeProfit, Decimals);
@@ -135,6 +133,12 @@ int RunBacktestCommand(const TBacktestOptions& O, TTerminalServices&) {
   S.Threads = O.Jobs;
   S.From = O.From;
   S.To = O.To;
+  return S;
+}
+
+int RunOne(const TBacktestOptions& O, const std::string& Name) {
+  const THistoryFile File = LoadHistory(Name);
+  const TBacktestSettings S = SettingsOf(O, File);
   const TBacktestSettings Range = ResolveRange(S, static_cast<int>(File.History.Bars.size()));
 
   TBacktest Backtest;
@@ -145,10 +149,96 @@ int RunBacktestCommand(const TBacktestOptions& O, TTerminalServices&) {
   }
   if (O.Csv) WriteBacktestCsv(*Result, *O.Csv);
   if (O.Json)
-    cli::Print(cli::JsonText(Json(*Result, O.File)) + "\n");
+    cli::Print(cli::JsonText(Json(*Result, Name)) + "\n");
   else
-    cli::PrintLines("Backtest of " + O.File + "\n" + SummaryText(*Result));
+    cli::PrintLines("Backtest of " + Name + "\n" + SummaryText(*Result));
   return 0;
+}
+
+// The files' rows: name, bars tested, and each series' record; a failed file, its error.
+std::string FilesTable(const std::vector<std::string>& Files, const std::vector<TBacktestOutcome>& Outcomes,
+                       const std::vector<std::string>& Errors) {
+  std::vector<std::vector<std::string>> Rows{{"File", "Bars", "Short term", "Long term"}};
+  for (std::size_t i = 0; i < Files.size(); ++i) {
+    const std::string Name = ExtractFileName(Files[i]);
+    if (!Errors[i].empty()) {
+      Rows.push_back({Name, Errors[i]});
+      continue;
+    }
+    const TBacktestResult& R = *Outcomes[i].Result;
+    Rows.push_back({Name, std::to_string(R.Settings.From) + "-" + std::to_string(R.Settings.To), RecordText(R.Short),
+                    RecordText(R.Long)});
+  }
+  // Column widths from the complete rows; an error runs on from the second column.
+  std::vector<std::size_t> Width(Rows.front().size(), 0);
+  for (const auto& Row : Rows)
+    for (std::size_t c = 0; c < Row.size(); ++c)
+      if (Row.size() == Width.size() || c == 0) Width[c] = std::max(Width[c], Row[c].size());
+  std::string Text;
+  for (const auto& Row : Rows) {
+    std::string Line;
+    for (std::size_t c = 0; c < Row.size(); ++c)
+      Line += c + 1 < Row.size() ? Row[c] + std::string(Width[c] - Row[c].size() + 2, ' ') : Row[c];
+    Text += Line + "\n";
+  }
+  return Text;
+}
+
+int RunSeveral(const TBacktestOptions& O) {
+  const std::size_t Count = O.Files.size();
+  std::vector<THistoryFile> Files(Count);
+  std::vector<std::string> Errors(Count);
+  std::vector<TBacktestJob> Jobs;
+  std::vector<std::size_t> JobOf(Count, Count);  // the job of each file read
+  int Bars = 0;
+  for (std::size_t i = 0; i < Count; ++i) {
+    try {
+      Files[i] = LoadHistory(O.Files[i]);
+      const TBacktestSettings S = SettingsOf(O, Files[i]);
+      const TBacktestSettings Range = ResolveRange(S, static_cast<int>(Files[i].History.Bars.size()));
+      Bars += Range.To - Range.From + 1;
+      JobOf[i] = Jobs.size();
+      Jobs.push_back({&Files[i].History, S});
+    } catch (...) {
+      Errors[i] = CurrentErrorText();
+    }
+  }
+  TBacktest Backtest;
+  std::vector<TBacktestOutcome> Outcomes(Count);
+  {
+    const TProgressLine Progress(Backtest, Bars);
+    std::optional<std::vector<TBacktestOutcome>> Run = Backtest.RunMany(Jobs);
+    for (std::size_t i = 0; i < Count; ++i) {
+      if (JobOf[i] == Count) continue;
+      Outcomes[i] = std::move((*Run)[JobOf[i]]);
+      if (!Outcomes[i].Error) continue;
+      try {
+        std::rethrow_exception(Outcomes[i].Error);
+      } catch (...) {
+        Errors[i] = CurrentErrorText();
+      }
+    }
+  }
+  bool Failed = false;
+  std::string Lines;
+  for (std::size_t i = 0; i < Count; ++i) {
+    Failed = Failed || !Errors[i].empty();
+    if (O.Json)
+      Lines += cli::JsonText(Errors[i].empty() ? Json(*Outcomes[i].Result, O.Files[i])
+                                               : cli::TJson{{"file", O.Files[i]}, {"error", Errors[i]}}) +
+               "\n";
+  }
+  if (O.Json)
+    cli::Print(Lines);
+  else
+    cli::PrintLines(FilesTable(O.Files, Outcomes, Errors));
+  return Failed ? 1 : 0;
+}
+
+}  // namespace
+
+int RunBacktestCommand(const TBacktestOptions& O, TTerminalServices&) {
+  return O.Files.size() == 1 ? RunOne(O, O.Files.front()) : RunSeveral(O);
 }
 
 }  // namespace qv

@@ -162,11 +162,13 @@ struct TParser {
 
     Backtest = App.add_subcommand(
         "backtest",
-        "Walk through every price of FILE (an export or a .SAV file): at each bar both signals\n"
-        "  from the prices up to it, as Calculate computes them, scored on the prices after it\n"
-        "  (trades to take profit, stop loss or the horizon, less the spread) beside the\n"
-        "  baselines \"last move\" and \"always Buy\".");
-    Backtest->add_option("FILE", BacktestFiles, "An export or a .SAV file")->type_name("");
+        "Walk through every price of each FILE (an export or a .SAV file): at each bar both\n"
+        "  signals from the prices up to it, as Calculate computes them, scored on the prices\n"
+        "  after it (trades to take profit, stop loss or the horizon, less the spread) beside the\n"
+        "  baselines \"last move\" and \"always Buy\", with a verdict. Several files are taught\n"
+        "  together on every core: a table of their verdicts, or one line of JSON per file;\n"
+        "  exits 1 when a file gave an error.");
+    Backtest->add_option("FILE", BacktestFiles, "Exports or .SAV files")->type_name("");
     Add(*Backtest, "--timeframe", BtTimeFrame, "As for signals", "NAME|INDEX");
     Add(*Backtest, "--decimals", BtDecimals, "Decimals of the prices", "1-5");
     Add(*Backtest, "--stop-loss", BtStopLoss, "Stop loss in pips", "PIPS");
@@ -178,8 +180,8 @@ struct TParser {
     Add(*Backtest, "--jobs", BtJobs, "Threads to use (0, the default: every core)", "N");
     Add(*Backtest, "--from", BtFrom, "First bar to test, counted from 1", "BAR");
     Add(*Backtest, "--to", BtTo, "Last bar to test", "BAR");
-    Backtest->add_flag("--json", BtJson, "Print the summary as one line of JSON (UTF-8)");
-    Add(*Backtest, "--csv", BtCsv, "Write one CSV row per bar to OUT", "OUT");
+    Backtest->add_flag("--json", BtJson, "Print the summary as one line of JSON (UTF-8) per file");
+    Add(*Backtest, "--csv", BtCsv, "Write one CSV row per bar to OUT (one FILE only)", "OUT");
 
     Scan.Command = App.add_subcommand(
         "scan",
@@ -230,15 +232,18 @@ struct TParser {
   }
 
   TBacktestArguments BacktestCommand() const {
-    if (BacktestFiles.size() != 1) throw TBadArgument{"backtest takes one file"};
+    if (BacktestFiles.empty()) throw TBadArgument{"backtest takes one or more files"};
+    if (BacktestFiles.size() > 1 && BtCsv.Present())
+      throw TBadArgument{"--csv writes the bars of one backtest: give it one file"};
     TBacktestArguments A;
-    A.File = BacktestFiles.front();
+    A.Files = BacktestFiles;
     A.TimeFrame = Convert(BtTimeFrame, TimeFrameOf);
     A.Decimals = Convert(BtDecimals, DecimalsOf);
-    if (BtStopLoss.Present()) A.StopLoss = Whole("--stop-loss", BtStopLoss.Text, std::numeric_limits<int>::min(),
-                                                 std::numeric_limits<int>::max(), "a whole number of pips");
-    if (BtTakeProfit.Present()) A.TakeProfit = Whole("--take-profit", BtTakeProfit.Text, std::numeric_limits<int>::min(),
-                                                     std::numeric_limits<int>::max(), "a whole number of pips");
+    if (BtStopLoss.Present())
+      A.StopLoss = Whole("--stop-loss", BtStopLoss.Text, 1, std::numeric_limits<int>::max(), "a whole number of pips, 1 or more");
+    if (BtTakeProfit.Present())
+      A.TakeProfit =
+          Whole("--take-profit", BtTakeProfit.Text, 1, std::numeric_limits<int>::max(), "a whole number of pips, 1 or more");
     if (BtSpread.Present()) A.Spread = SpreadOf(BtSpread.Text);
     if (BtHorizon.Present())
       A.Horizon = Whole("--horizon", BtHorizon.Text, 1, std::numeric_limits<int>::max(), "a whole number of bars, 1 or more");

@@ -11,6 +11,7 @@
 
 #include "../calculator/WindowFixture.h"
 #include "backtest/History.h"
+#include "rtl/Exceptions.h"
 #include "rtl/Random.h"
 #include "rtl/TextFiles.h"
 
@@ -137,6 +138,50 @@ TEST_F(BacktestRun, SeveralTrainingsPerSignalGiveTheirConsensus) {
   const std::optional<TBacktestResult> Single = TBacktest().Run(History, Settings);
   ASSERT_TRUE(Single);
   EXPECT_EQ(Single->Bars[0].Short.Count[static_cast<std::size_t>(Single->Bars[0].Short.Kind)], 1);
+}
+
+TEST_F(BacktestRun, SeveralHistoriesAtOnceGiveWhatEachGivesAlone) {
+  const THistory M15 = LoadHistory(Example).History;
+  const THistory D1 = LoadHistory(QUORVANE_EXAMPLES_DIR "/EURUSD-D1.txt").History;
+  const THistory Short = HistoryOfPrices({"1.1", "1.2", "1.3"}, {}, {});
+  TBacktestSettings Daily = SettingsOf(20, 24, 5);
+  Daily.Runs = 2;  // another run count: taught in a slice of its own
+  TBacktestSettings NoLoss = SettingsOf(0, 0, 5);
+  NoLoss.StopLoss = 0;
+  const TBacktestJob Jobs[] = {{&M15, SettingsOf(40, 44, 5)}, {&Short, SettingsOf(0, 0, 5)}, {&D1, Daily},
+                               {&M15, NoLoss}, {&M15, SettingsOf(50, 52, 6)}};
+  const std::optional<std::vector<TBacktestOutcome>> Many = TBacktest().RunMany(Jobs);
+  ASSERT_TRUE(Many);
+  ASSERT_EQ(Many->size(), 5u);
+  for (const std::size_t j : {std::size_t{0}, std::size_t{2}, std::size_t{4}}) {
+    SCOPED_TRACE("history " + std::to_string(j));
+    const TBacktestOutcome& Outcome = (*Many)[j];
+    ASSERT_FALSE(Outcome.Error);
+    const std::optional<TBacktestResult> Alone = TBacktest().Run(*Jobs[j].History, Jobs[j].Settings);
+    ASSERT_TRUE(Outcome.Result && Alone);
+    ASSERT_EQ(Outcome.Result->Bars.size(), Alone->Bars.size());
+    for (std::size_t i = 0; i < Alone->Bars.size(); ++i)
+      for (const auto Side : {&TBacktestBar::Short, &TBacktestBar::Long}) {
+        EXPECT_EQ((Outcome.Result->Bars[i].*Side).Predicted, (Alone->Bars[i].*Side).Predicted);
+        EXPECT_EQ((Outcome.Result->Bars[i].*Side).Kind, (Alone->Bars[i].*Side).Kind);
+        EXPECT_EQ((Outcome.Result->Bars[i].*Side).Count, (Alone->Bars[i].*Side).Count);
+      }
+    EXPECT_EQ(Outcome.Result->Short.Signal.Stats.Pips, Alone->Short.Signal.Stats.Pips);
+    EXPECT_EQ(Outcome.Result->Long.Verdict.Sentence, Alone->Long.Verdict.Sentence);
+    EXPECT_EQ(Outcome.Result->Settings.Seed, Jobs[j].Settings.Seed);
+  }
+  // A history too short and a stop loss of 0 pips: their errors, the others go on.
+  const auto MessageOf = [](const std::exception_ptr& Error) {
+    try {
+      std::rethrow_exception(Error);
+    } catch (const Exception& E) {
+      return E.Message();
+    }
+  };
+  ASSERT_TRUE((*Many)[1].Error);
+  EXPECT_EQ(MessageOf((*Many)[1].Error), "No bar to test: the history holds 3 prices, and a backtest needs at least 11.");
+  ASSERT_TRUE((*Many)[3].Error);
+  EXPECT_EQ(MessageOf((*Many)[3].Error), "The stop loss of a backtest must be 1 pip or more, not 0.");
 }
 
 TEST_F(BacktestRun, AStopEndsTheRunWithNothing) {

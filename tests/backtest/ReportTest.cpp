@@ -92,6 +92,9 @@ TEST(ReportTest, SummaryRowsOfTheSignalAndItsBaselines) {
   EXPECT_EQ(About[1], "Stop loss 30 and take profit 30 pips (long term 45 and 45), 4 decimals");
   EXPECT_EQ(About[2], "Spread 0.0 pips, horizon 50 bars; levels checked on the closes (the file has no high and "
                       "low): a trade exits at the close that passes its level");
+  TBacktestResult OneDecimal = R;
+  OneDecimal.Settings.Decimals = 1;
+  EXPECT_TRUE(BacktestDescription(OneDecimal)[1].ends_with("), 1 decimal"));
   const std::string Text = SummaryText(R);
   EXPECT_NE(Text.find("Short term  "), std::string::npos);
   EXPECT_NE(Text.find("Long term  "), std::string::npos);

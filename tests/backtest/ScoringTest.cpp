@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -405,6 +406,31 @@ TEST(ScoreBacktestTest, RangesAndHistoriesTooShortToTest) {
     if (Message.empty()) {
       EXPECT_EQ(Resolved.From, C.First);
       EXPECT_EQ(Resolved.To, C.Last);
+    }
+  }
+  // Levels, spreads and horizons no backtest runs with.
+  struct Bad {
+    int StopLoss, TakeProfit;
+    double Spread;
+    int Horizon;
+    const char* Message;
+  };
+  for (const Bad& C : {Bad{0, 30, 0, 50, "The stop loss of a backtest must be 1 pip or more, not 0."},
+                       Bad{30, -5, 0, 50, "The take profit of a backtest must be 1 pip or more, not -5."},
+                       Bad{30, 30, -0.5, 50, "The spread of a backtest must be a number of pips, 0 or more."},
+                       Bad{30, 30, std::nan(""), 50, "The spread of a backtest must be a number of pips, 0 or more."},
+                       Bad{30, 30, 0, 0, "The horizon of a backtest must be 1 bar or more, not 0."}}) {
+    SCOPED_TRACE(C.Message);
+    TBacktestSettings S = Settings(0, 0);
+    S.StopLoss = C.StopLoss;
+    S.TakeProfit = C.TakeProfit;
+    S.Spread = C.Spread;
+    S.Horizon = C.Horizon;
+    try {
+      ResolveRange(S, 30);
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& E) {
+      EXPECT_EQ(E.Message(), C.Message);
     }
   }
 }

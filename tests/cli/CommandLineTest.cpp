@@ -62,16 +62,16 @@ TEST(CommandLine, ImportTakesAFileAndItsOptions) {
   EXPECT_FALSE(As<TImportArguments>(Parse({"import", "x.SAV"})).Decimals);
 }
 
-TEST(CommandLine, BacktestTakesAFileAndItsOptions) {
+TEST(CommandLine, BacktestTakesFilesAndTheirOptions) {
   const auto A = As<TBacktestArguments>(Parse({"backtest", "h.csv", "--timeframe", "1 day", "--decimals", "4",
-                                               "--stop-loss", "30", "--take-profit", "-2", "--spread", "1.5",
+                                               "--stop-loss", "30", "--take-profit", "2", "--spread", "1.5",
                                                "--horizon", "20", "--runs", "3", "--seed", "7", "--jobs", "0",
                                                "--from", "50", "--to", "55", "--json", "--csv", "bars.csv"}));
-  EXPECT_EQ(A.File, "h.csv");
+  EXPECT_EQ(A.Files, std::vector<std::string>{"h.csv"});
   EXPECT_EQ(A.TimeFrame, 5);
   EXPECT_EQ(A.Decimals, 4);
   EXPECT_EQ(A.StopLoss, 30);
-  EXPECT_EQ(A.TakeProfit, -2);
+  EXPECT_EQ(A.TakeProfit, 2);
   EXPECT_EQ(A.Spread, 1.5);
   EXPECT_EQ(A.Horizon, 20);
   EXPECT_EQ(A.Runs, 3);
@@ -89,6 +89,8 @@ TEST(CommandLine, BacktestTakesAFileAndItsOptions) {
   EXPECT_EQ(Plain.Horizon, 50);
   EXPECT_EQ(Plain.From, 0);
   EXPECT_FALSE(Plain.Json);
+  EXPECT_EQ(As<TBacktestArguments>(Parse({"backtest", "a.csv", "b.txt", "c.xml", "--json"})).Files,
+            (std::vector<std::string>{"a.csv", "b.txt", "c.xml"}));
 }
 
 TEST(CommandLine, ScanAndWatchTakeFilesAndTheSameOptions) {
@@ -133,8 +135,10 @@ TEST(CommandLine, ArgumentsThatFormNoCommandAreUsageErrors) {
       {{"import", "a.csv", "--short", "1"}, "--short"},
       {{"signals", "--runs", "0"}, "--runs takes 1 to 100 trainings"},
       {{"signals", "--runs", "101"}, "--runs takes 1 to 100 trainings"},
-      {{"backtest"}, "backtest takes one file"},
-      {{"backtest", "a.csv", "b.csv"}, "backtest takes one file"},
+      {{"backtest"}, "backtest takes one or more files"},
+      {{"backtest", "a.csv", "b.csv", "--csv", "o.csv"}, "--csv writes the bars of one backtest: give it one file"},
+      {{"backtest", "a.csv", "--stop-loss", "0"}, "--stop-loss takes a whole number of pips, 1 or more"},
+      {{"backtest", "a.csv", "--take-profit", "-2"}, "--take-profit takes a whole number of pips, 1 or more"},
       {{"backtest", "a.csv", "--horizon", "0"}, "--horizon takes a whole number of bars, 1 or more"},
       {{"backtest", "a.csv", "--spread", "-1"}, "--spread takes a number of pips, 0 or more"},
       {{"backtest", "a.csv", "--spread", "inf"}, "--spread takes a number of pips, 0 or more"},
