@@ -81,7 +81,7 @@ BENCHMARK(BM_BacktestMemory)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecon
 void BM_BacktestAgainstSignals(benchmark::State& State) {
   const int Bars = static_cast<int>(State.range(0));
   constexpr int Sampled = 12;  // bars given to quorvane-cli signals, spread over the range
-  constexpr int First = LongTermLength;  // from here every long-term series has 50 prices
+  constexpr int First = LongTermLimit;  // from here every long-term series has 50 prices
   const std::vector<std::string> Lines = ExportLines(First + Bars);
   const bench::TScratchFolder Folder("backtest");
   const std::string Export = WriteExport(Lines, Lines.size(), (Folder.Path / "history.csv").string());

@@ -60,7 +60,7 @@ TBacktestResult ScoreBacktest(const THistory& History, const TBacktestSettings& 
     throw Exception("The signals do not match the bars of the backtest.");
 
   const TSignalSettings Signal = SignalSettingsOf(R.Settings);
-  const TTradeRules Rules{R.Settings.Horizon, R.Settings.Spread, Signal.PipFactor, R.Fills};
+  const TTradeRules Rules{R.Settings.Horizon, R.Settings.Spread, Signal.PipFactor(), R.Fills};
   const std::span<const TBar> Bars(History.Bars);
   struct TSeriesScore {
     const TSeriesRule& Rule;
@@ -80,7 +80,7 @@ TBacktestResult ScoreBacktest(const THistory& History, const TBacktestSettings& 
     B.Close = Bars[static_cast<std::size_t>(t)].Close;
     B.Short = Short[i];
     B.Long = Long[i];
-    const double Newest = FieldPrice(History, t, R.Settings.Decimals);
+    const double Newest = FieldValue(Bars[static_cast<std::size_t>(t)].Close, R.Settings.Decimals);
     for (int s = 0; s < 2; ++s) {
       TSeriesScore& Score = Scores[s];
       const TBarSignal& Sig = s == 0 ? B.Short : B.Long;
@@ -103,8 +103,8 @@ TBacktestResult ScoreBacktest(const THistory& History, const TBacktestSettings& 
       // The predicted price against the next close, beside predicting no change.
       if (t + 1 < Count) {
         const double Next = Bars[static_cast<std::size_t>(t) + 1].Close;
-        Score.PredictionError += std::fabs(Sig.Predicted - Next) * Signal.PipFactor;
-        Score.NoChangeError += std::fabs(B.Close - Next) * Signal.PipFactor;
+        Score.PredictionError += std::fabs(Sig.Predicted - Next) * Signal.PipFactor();
+        Score.NoChangeError += std::fabs(B.Close - Next) * Signal.PipFactor();
         ++Score.Predictions;
       }
     }

@@ -16,13 +16,12 @@
 #include "backtest/Scoring.h"
 #include "backtest/Verdict.h"
 #include "calculator/SignalBatch.h"
+#include "calculator/SignalInputs.h"
 
 namespace qv {
 
 /// Bars before the first one at which both series are complete (ten prices).
-inline constexpr int SeriesLength = 10;
-/// The most prices the long-term series learns from.
-inline constexpr int LongTermLength = 50;
+inline constexpr int SeriesLength = SeriesFields;
 
 /// A price history to backtest.
 struct THistory {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <utility>
 
 #include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
@@ -46,32 +47,17 @@ TSignalSettings SignalSettingsOf(const TBacktestSettings& S) {
   Signal.StopLoss = S.StopLoss;
   Signal.TakeProfit = S.TakeProfit;
   Signal.Decimals = S.Decimals;
-  Signal.PipFactor = PipFactorOf(S.Decimals);
   return Signal;
 }
 
-double FieldPrice(const THistory& History, int Bar, int Decimals) {
-  return StrToFloat(PriceText(History.Bars[static_cast<std::size_t>(Bar)].Close, Decimals));
-}
-
 void SetBarInputs(const THistory& History, int T, const TSignalSettings& Signal, TBarTask& Task) {
-  TSeriesInput& Short = Task.Short;
-  TSeriesInput& Long = Task.Long;
-  Short.Prices.clear();
-  Long.Prices.clear();
-  // The short-term series: the ten closes as the price fields hold them. The long-term one: up
-  // to 50 closes of the loaded list as they stand. Both predict from the four newest price
-  // fields, and their levels count from the newest.
-  for (int i = T - SeriesLength + 1; i <= T; ++i) Short.Prices.push_back(FieldPrice(History, i, Signal.Decimals));
-  for (int i = std::max(0, T - LongTermLength + 1); i <= T; ++i)
-    Long.Prices.push_back(History.Bars[static_cast<std::size_t>(i)].Close);
-  for (std::size_t k = 0; k < 4; ++k) Short.Newest[k] = Short.Prices[6 + k];
-  Short.Last = Short.Prices.back();
-  Long.Newest = Short.Newest;
-  Long.Last = Short.Last;
-  Short.Settings = Long.Settings = Signal;
-  Short.Rule = &ShortTermRule;
-  Long.Rule = &LongTermRule;
+  // The history up to this bar, as the Load command would have read it.
+  std::vector<double> Closes;
+  Closes.reserve(LongTermLimit);
+  for (int i = std::max(0, T - LongTermLimit + 1); i <= T; ++i) Closes.push_back(History.Bars[static_cast<std::size_t>(i)].Close);
+  TSignalInputs Loaded = LoadedSignalInputs(Closes, Signal);
+  Task.Short = std::move(Loaded.Short);
+  Task.Long = std::move(Loaded.Long);
   Task.Bar = T + 1;
 }
 

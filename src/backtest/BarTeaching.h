@@ -17,9 +17,6 @@ namespace qv {
 /// The signal settings of a backtest's levels and decimals.
 TSignalSettings SignalSettingsOf(const TBacktestSettings& Settings);
 
-/// A close as the Load command writes it into a price field, read back as Calculate reads it.
-double FieldPrice(const THistory& History, int Bar, int Decimals);
-
 /// A bar to teach: both series' inputs and where its trainings draw from. Training k of both
 /// series draws from MixSeed(Seed, Key, k), the long term after the short term's reseeds.
 struct TBarTask {

@@ -1,6 +1,7 @@
 #include "backtest/History.h"
 
 #include "calculator/NeuralNetExtend.h"
+#include "files/Instrument.h"
 #include "files/PriceExports.h"
 #include "files/SignalFile.h"
 #include "rtl/Exceptions.h"
@@ -46,11 +47,18 @@ THistoryFile LoadHistory(const std::string& FileName) {
   THistoryFile File;
   if (UpperCase(ExtractFileExt(FileName)) == ".SAV") {
     const TSignalRecord Record = ReadSignalFile(FileName);
-    File.History = HistoryOfPrices(LoadedPriceList(Record), {}, {});
+    const std::vector<std::string> Prices = LoadedPriceList(Record);
+    File.History = HistoryOfPrices(Prices, {}, {});
+    File.Instrument = InstrumentKey(Record.Instrument);
     File.TimeFrame = Record.TimeFrame;
+    File.QuotedDecimals = QuotedDecimals(Prices);
     return File;
   }
   const TPriceHistory Read = ReadPriceHistory(FileName);
+  const TFileName Name = InstrumentOf(FileName);
+  File.Instrument = InstrumentKey(Name.Instrument);
+  File.TimeFrame = Name.TimeFrame;
+  if (!Read.Close.empty()) File.QuotedDecimals = QuotedDecimals(Read.MostDecimals);
   File.History = HistoryOf(Read.Close, Read.High, Read.Low, Read.Open);
   return File;
 }

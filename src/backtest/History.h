@@ -10,10 +10,13 @@
 
 namespace qv {
 
-/// A history read from a file, and the time frame a signal data file names.
+/// A history read from a file, with the instrument and time frame the file names (an export
+/// by its name, a signal data file by its keys) and the decimals its prices are quoted in.
 struct THistoryFile {
   THistory History;
+  std::string Instrument;           // empty for the typed prices of a signal data file
   std::optional<int> TimeFrame;
+  std::optional<int> QuotedDecimals;
 };
 
 /// Reads every price of an export (CSV, XML, TXT; with the high, low and open of each bar

@@ -5,15 +5,16 @@
 #include <utility>
 
 #include "calculator/NeuralNetExtend.h"
-#include "files/PriceExports.h"
+#include "files/ExportFormats.h"
+#include "files/Instrument.h"
 #include "files/SignalFile.h"
 
 namespace qv {
 
 namespace {
 
-const char* const SUnsupported = "Unsupported file format!";
 const char* const SInformation = "Information";
+const char* const SUnusablePrice = "'%s' is not a usable price: a price must lie between -1000000000 and 1000000000";
 
 void SetChoice(TComboBoxState& Choice, int Index) {
   // An index outside the list leaves the choice as it is.
@@ -23,14 +24,18 @@ void SetChoice(TComboBoxState& Choice, int Index) {
 }  // namespace
 
 double LoadedPrice(const std::string& Text, int Line, int Count, const std::string& FileName) {
+  const std::string File = ExtractFileName(FileName);
+  const std::string Where =
+      Line < 0 ? " (" + File + " holds " + IntToStr(Count) + (Count == 1 ? " price" : " prices") + ", fewer than ten)"
+               : " (price " + IntToStr(Line + 1) + " of the " + IntToStr(Count) + " in " + File + ")";
+  double Value = 0;
   try {
-    return StrToFloat(Text);
+    Value = StrToFloat(Text);
   } catch (const EConvertError& E) {
-    const std::string File = ExtractFileName(FileName);
-    throw EConvertError(E.Message() + (Line < 0 ? " (" + File + " holds " + IntToStr(Count) + " prices, fewer than ten)"
-                                                : " (price " + IntToStr(Line + 1) + " of the " + IntToStr(Count) +
-                                                      " in " + File + ")"));
+    throw EConvertError(E.Message() + Where);
   }
+  if (!IsUsablePrice(Value)) throw EConvertError(FormatMessage(SUnusablePrice, {Text}) + Where);
+  return Value;
 }
 
 std::vector<std::string> LoadedPriceList(const TSignalRecord& R) {
@@ -64,6 +69,7 @@ void TfrmNeuralNetExtend::ShowSignalRecord(const TSignalRecord& R) {
   LoadedOpen.clear();
 
   SetChoice(TimeFrameComboBox, R.TimeFrame);
+  TimeFrameComboBoxChange();  // the settings of the record's instrument on its time frame
   SetChoice(MarketComboBox, R.Market);
   SetChoice(CurrencyComboBox, R.Currency);
   BuySell = R.BuySell;
@@ -100,27 +106,54 @@ TCommandOutcome TfrmNeuralNetExtend::LoadButtonClick() { return LoadCommand(std:
 
 TCommandOutcome TfrmNeuralNetExtend::LoadFromFile(const std::string& FileName) { return LoadCommand(FileName); }
 
+namespace {
+
+// Chooses an item of the source choice without its change reaction.
+void ChooseSilently(TComboBoxState& Choice, int Index) {
+  if (Choice.ItemIndex() == Index) return;
+  TNotifyEvent Reaction = std::exchange(Choice.OnChange, nullptr);
+  Choice.SetItemIndex(Index);
+  Choice.OnChange = std::move(Reaction);
+}
+
+}  // namespace
+
 TCommandOutcome TfrmNeuralNetExtend::LoadCommand(const std::optional<std::string>& FileName) {
   if (Calculating()) return TCommandOutcome::Refused;
   // "From File" is chosen without its change reaction, which would load the file before this
   // command could see how the load went; the reaction's work then runs here.
-  if (ComboBox1.ItemIndex() != 1) {
-    TNotifyEvent Reaction = std::exchange(ComboBox1.OnChange, nullptr);
-    ComboBox1.SetItemIndex(1);
-    ComboBox1.OnChange = std::move(Reaction);
-  }
+  const int Before = FSourceIndex;
+  ChooseSilently(ComboBox1, 1);
   ApplySource();
-  return LoadPriceFile(FileName);
+  return LoadOrGoBack(FileName, Before);
 }
 
 TCommandOutcome TfrmNeuralNetExtend::ComboBox1PropertiesChange() {
   // A running calculation reads the source and the long-term fields: the choice stays.
   if (Calculating()) {
-    ComboBox1.SetItemIndex(FSourceIndex);
+    ChooseSilently(ComboBox1, FSourceIndex);
     return TCommandOutcome::Refused;
   }
+  const int Before = FSourceIndex;
   ApplySource();
-  return ComboBox1.ItemIndex() == 1 ? LoadPriceFile() : TCommandOutcome::Done;
+  return ComboBox1.ItemIndex() == 1 ? LoadOrGoBack(std::nullopt, Before) : TCommandOutcome::Done;
+}
+
+TCommandOutcome TfrmNeuralNetExtend::LoadOrGoBack(const std::optional<std::string>& FileName, int SourceBefore) {
+  // A load that does not happen leaves the source as it was before the command.
+  const auto GoBack = [&] {
+    ChooseSilently(ComboBox1, SourceBefore);
+    ApplySource();
+  };
+  TCommandOutcome Outcome = TCommandOutcome::Refused;
+  try {
+    Outcome = LoadPriceFile(FileName);
+  } catch (...) {
+    GoBack();
+    throw;
+  }
+  if (Outcome != TCommandOutcome::Done) GoBack();
+  return Outcome;
 }
 
 void TfrmNeuralNetExtend::ApplySource() {
@@ -132,55 +165,88 @@ void TfrmNeuralNetExtend::ApplySource() {
 
 TCommandOutcome TfrmNeuralNetExtend::LoadPriceFile(const std::optional<std::string>& Chosen) {
   if (Calculating()) return TCommandOutcome::Refused;
-  SetCaption("Calculate");
   if (Chosen) {
     OpenDialog1.FileName = *Chosen;  // as if chosen in the dialog, which then offers it again
   } else if (!Services().ExecuteOpenDialog(OpenDialog1)) {
-    ComboBox1.SetItemIndex(0);  // back to "Manual", which enables the long-term fields
     return TCommandOutcome::Cancelled;
   }
+  // Everything is read before anything of the window changes: a file that cannot be read,
+  // or a price that is no number, leaves the window exactly as it was.
   const std::string FileName = OpenDialog1.FileName;
-  SetCaption(Caption() + " - " + ExtractFileName(FileName));
-  Memo5.Clear();
-  LoadedHigh.clear();
-  LoadedLow.clear();
-  LoadedOpen.clear();
-  const std::string Extension = UpperCase(ExtractFileExt(FileName));
-  const bool Export = Extension == ".CSV" || Extension == ".XML" || Extension == ".TXT";
-  FLoadedExport = Export ? FileName : std::string();
-  if (Extension == ".CSV") {
-    ReadCsvPrices(FileName, Memo5);
-  } else if (Extension == ".XML") {
-    ReadXmlPrices(FileName, Memo5);
-  } else if (Extension == ".TXT") {
-    ReadTxtPrices(FileName, Memo5);
-  } else if (Extension == ".SAV") {
-    ShowSignalRecord(ReadSignalFile(FileName));
+  const TExportFormat* Format = ExportFormatOf(FileName);
+  if (Format == nullptr && UpperCase(ExtractFileExt(FileName)) == ".SAV") {
+    const TSignalRecord Record = ReadSignalFile(FileName);
+    FLoadedExport.clear();
+    Instrument = InstrumentKey(Record.Instrument);
+    std::vector<std::string> Quoted = LoadedPriceList(Record);
+    Quoted.insert(Quoted.end(), Record.ShortTermPrices.begin(), Record.ShortTermPrices.end());
+    FQuotedDecimals = QuotedDecimals(Quoted);
+    ShowSignalRecord(Record);
+    SetCaption("Calculate - " + ExtractFileName(FileName));
     RestoreResultDisplay();
     return TCommandOutcome::Done;
-  } else {
-    Services().MessageBox(SUnsupported, SInformation, TMsgDlgType::Information, TMsgDlgButtons::OK);
+  }
+  if (Format == nullptr) {
+    Services().MessageBox(SUnsupportedFormat, SInformation, TMsgDlgType::Information, TMsgDlgButtons::OK);
     return TCommandOutcome::Refused;
   }
-  // The ten newest prices go to the short-term fields, written with the window's decimals;
-  // a line that does not exist reads as an empty text.
-  // Every price is read before any field changes, so a bad one leaves the fields as they were.
-  const int n = Memo5.Count();
-  std::array<double, 10> Prices{};
-  for (int k = 1; k <= 10; ++k) {
-    const int Line = n - 10 + k - 1;
-    const std::string Text = Line >= 0 && Line < n ? Memo5[Line] : std::string();
-    Prices[static_cast<std::size_t>(k - 1)] = LoadedPrice(Text, Line, n, FileName);
-  }
-  for (int k = 1; k <= 10; ++k) Edit(k).SetText(qv::PriceText(Prices[static_cast<std::size_t>(k - 1)], Decimals));
-  for (int i = 1; i <= 10; ++i) Edit(10 + i).SetText(Edit(i).Text());
+  TStringList Prices;
+  Format->ReadPrices(TExportSource{FileName, {}}, Prices);
+  NewestPrices(Prices, FileName);  // raises for a bad one before anything changes
+
+  // The prices of another instrument, or of another time, replace the window's: its results
+  // are those of the prices it showed before and go until the next Calculate.
+  ResetResults();
+  TakeInstrumentOf(FileName, QuotedDecimals(Prices.Items()));
+  Memo5.SetStrings(Prices.Items());
+  FLoadedExport = FileName;
+  SetCaption("Calculate - " + ExtractFileName(FileName));
+  ShowLoadedPrices();
+  NotCalculated = true;
   KeepLoadedRanges(FileName);
   return TCommandOutcome::Done;
 }
 
+std::array<double, SeriesFields> TfrmNeuralNetExtend::NewestPrices(const TStringList& Prices,
+                                                                   const std::string& FileName) const {
+  // A line that does not exist reads as an empty text.
+  const int n = Prices.Count();
+  std::array<double, SeriesFields> Newest{};
+  for (int k = 0; k < SeriesFields; ++k) {
+    const int Line = n - SeriesFields + k;
+    Newest[static_cast<std::size_t>(k)] = LoadedPrice(Line >= 0 ? Prices[Line] : std::string(), Line, n, FileName);
+  }
+  return Newest;
+}
+
+void TfrmNeuralNetExtend::ShowLoadedPrices() {
+  const std::array<double, SeriesFields> Newest = NewestPrices(Memo5, FLoadedExport);
+  for (int k = 1; k <= SeriesFields; ++k) Edit(k).SetText(qv::PriceText(Newest[static_cast<std::size_t>(k - 1)], Decimals));
+  for (int i = 1; i <= SeriesFields; ++i) Edit(SeriesFields + i).SetText(Edit(i).Text());
+}
+
+void TfrmNeuralNetExtend::TakeInstrumentOf(const std::string& FileName, std::optional<int> QuotedDecimals) {
+  const TFileName Name = InstrumentOf(FileName);
+  Instrument = InstrumentKey(Name.Instrument);
+  FQuotedDecimals = QuotedDecimals;
+  if (const int Currency = CurrencyIndexOf(Instrument); Currency >= 0) {
+    SetChoice(CurrencyComboBox, Currency);
+    if (!CurrencyComboBox.Visible()) SetChoice(MarketComboBox, 0);  // a market that shows the currency
+  }
+  // The time frame the name gives, with the settings of the instrument on it.
+  if (Name.TimeFrame && *Name.TimeFrame != TimeFrameComboBox.ItemIndex())
+    TimeFrameComboBox.SetItemIndex(*Name.TimeFrame);  // its change reaction reads the settings
+  else
+    TimeFrameComboBoxChange();
+}
+
 void TfrmNeuralNetExtend::KeepLoadedRanges(const std::string& FileName) {
   // The prices are loaded; the high, low and open of their bars are only for a backtest,
-  // which checks its levels on the closes when they cannot be read.
+  // which checks its levels on the closes when they cannot be read. None of an export loaded
+  // before stays.
+  LoadedHigh.clear();
+  LoadedLow.clear();
+  LoadedOpen.clear();
   try {
     TPriceHistory History = ReadPriceHistory(FileName);
     if (!History.HasRange() || History.Close.size() != static_cast<std::size_t>(Memo5.Count())) return;

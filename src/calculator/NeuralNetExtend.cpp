@@ -7,6 +7,9 @@
 #include <stop_token>
 #include <thread>
 
+#include "calculator/SignalInputs.h"
+#include "files/ExportFormats.h"
+#include "files/Instrument.h"
 #include "files/Options.h"
 
 namespace qv {
@@ -15,6 +18,13 @@ namespace {
 
 const char* const SNoDataEntered = "No data entered!";
 const char* const SInputErrorCaption = "Input error";
+const char* const SBadLevel = "'%s' is not a valid %s: it must be a whole number of pips above 0";
+const char* const SUnusablePrice = "'%s' is not a usable price: a price must lie between -1000000000 and 1000000000";
+
+// The currencies of the currency choice, by item index.
+const std::vector<std::string> CurrencyNames = {"EUR/USD", "USD/CHF", "GBP/USD", "USD/JPY", "AUD/USD",
+                                                "EUR/GBP", "EUR/CHF", "EUR/JPY", "GBP/CHF", "GBP/JPY",
+                                                "EUR/AUD", "USD/CAD", "NZD/USD", "GOLD"};
 
 // What a running Calculate raises when CancelCalculation was asked; never leaves it.
 struct TCalculationCancelled {};
@@ -33,6 +43,19 @@ private:
 };
 
 }  // namespace
+
+int CurrencyIndexOf(std::string_view Instrument) {
+  const auto Plain = [](std::string_view Name) {
+    std::string Out;
+    for (const char c : Name)
+      if (c != '/') Out += c;
+    return UpperCase(Out);
+  };
+  const std::string Wanted = Plain(Instrument);
+  for (std::size_t i = 0; i < CurrencyNames.size(); ++i)
+    if (Plain(CurrencyNames[i]) == Wanted) return static_cast<int>(i);
+  return -1;
+}
 
 TPicture PictureOfKind(int Kind) {
   switch (Kind) {
@@ -53,9 +76,8 @@ TfrmNeuralNetExtend::TfrmNeuralNetExtend(TComponent* AOwner, std::string Options
   ComboBox1.SetItems({"Manual", "From File"});
   ComboBox1.SetItemIndex(0);
   TimeFrameComboBox.SetItems(std::vector<std::string>(TimeFrameNames.begin(), TimeFrameNames.end()));
-  TimeFrameComboBox.SetItemIndex(1);
-  CurrencyComboBox.SetItems({"EUR/USD", "USD/CHF", "GBP/USD", "USD/JPY", "AUD/USD", "EUR/GBP", "EUR/CHF",
-                             "EUR/JPY", "GBP/CHF", "GBP/JPY", "EUR/AUD", "USD/CAD", "NZD/USD", "GOLD"});
+  TimeFrameComboBox.SetItemIndex(NewWindowTimeFrame);
+  CurrencyComboBox.SetItems(CurrencyNames);
   CurrencyComboBox.SetItemIndex(0);
   MarketComboBox.SetItems({"Forex", "SpreadBetting", "Stocks", "Futures", "Indices", "Emini"});
   MarketComboBox.SetItemIndex(0);
@@ -78,9 +100,7 @@ TfrmNeuralNetExtend::TfrmNeuralNetExtend(TComponent* AOwner, std::string Options
   MarketComboBox.OnChange = [this](TObject*) { MarketComboBoxChange(); };
   DecimalComboBox.OnChange = [this](TObject*) { DecimalComboBoxPropertiesChange(); };
 
-  OpenDialog1.Filter =
-      "CSV (Metatrader)|*.CSV|XML (TradeStation)|*.XML|TXT (DealBook360)|*.TXT|SAV (Quorvane)|*.SAV|"
-      "All Supported Files|*.CSV;*.XML;*.TXT;*.SAV";
+  OpenDialog1.Filter = LoadDialogFilter();
   SaveDialog1.Filter = "SAV (Quorvane)|*.SAV";
   SaveDialog1.DefaultExt = "*.SAV";
   SaveDialog1.OverwritePrompt = false;
@@ -121,6 +141,7 @@ TControlState* TfrmNeuralNetExtend::FindControl(std::string_view Name) {
       {"PredictedPriceLongStaticText", &PredictedPriceLongStaticText},
       {"StopLossLongStaticText", &StopLossLongStaticText},
       {"TakeProfitLongStaticText", &TakeProfitLongStaticText},
+      {"LevelNoticeText", &LevelNoticeText},
       {"Image4", &Image4},
       {"Image5", &Image5},
       {"Image7", &Image7},
@@ -145,9 +166,14 @@ void TfrmNeuralNetExtend::SetCaption(std::string Value) {
   FormChanged.Emit();
 }
 
+std::string TfrmNeuralNetExtend::InstrumentTitle() const {
+  const std::string Chosen = CurrencyComboBox.Visible() ? CurrencyComboBox.Text() : MarketComboBox.Text();
+  if (Instrument.empty() || CurrencyIndexOf(Instrument) == CurrencyComboBox.ItemIndex()) return Chosen;
+  return Instrument;
+}
+
 std::string TfrmNeuralNetExtend::WindowTitle() const {
-  std::string Title = CurrencyComboBox.Visible() ? CurrencyComboBox.Text() : MarketComboBox.Text();
-  Title += " " + TimeFrameComboBox.Text();
+  std::string Title = InstrumentTitle() + " " + TimeFrameComboBox.Text();
   // The Load and Save commands append the file's name to the caption.
   const std::string_view Prefix = "Calculate - ";
   if (FCaption.starts_with(Prefix)) Title += " - " + FCaption.substr(Prefix.size());
@@ -221,7 +247,7 @@ void TfrmNeuralNetExtend::ResetResults() {
   SetClientSizeToBackground();
   for (TLabelState* Text : {&StopLossShortStaticText, &TakeProfitShortStaticText, &StopLossLongStaticText,
                             &TakeProfitLongStaticText, &PredictedPriceShortStaticText, &PredictedPriceLongStaticText,
-                            &Label1, &Label2, &ShortTermConsensusText, &LongTermConsensusText})
+                            &Label1, &Label2, &ShortTermConsensusText, &LongTermConsensusText, &LevelNoticeText})
     Text->SetCaption("");
   for (TControlState* Control : {static_cast<TControlState*>(&PaintBox1), static_cast<TControlState*>(&PaintBox2),
                                  static_cast<TControlState*>(&Image30), static_cast<TControlState*>(&Image31),
@@ -231,8 +257,11 @@ void TfrmNeuralNetExtend::ResetResults() {
 }
 
 void TfrmNeuralNetExtend::TimeFrameComboBoxChange() {
-  LoadOptions(TimeFrameComboBox.ItemIndex(), StopLoss, TakeProfit, Decimals, FOptionsFile);
-  Decimals = UsableDecimals(Decimals);  // the default is used and shown instead
+  const TInstrumentOptions Options =
+      LoadInstrumentOptions(Instrument, TimeFrameComboBox.ItemIndex(), FQuotedDecimals, FOptionsFile);
+  StopLoss = Options.StopLoss;
+  TakeProfit = Options.TakeProfit;
+  Decimals = Options.Decimals;
   StopLossEdit.SetText(IntToStr(StopLoss));
   TakeProfitEdit.SetText(IntToStr(TakeProfit));
   DecimalComboBox.SetItemIndex(Decimals - 1);
@@ -254,10 +283,11 @@ void TfrmNeuralNetExtend::DecimalComboBoxPropertiesChange() {
 void TfrmNeuralNetExtend::StopLossEditExit() {
   ++FOptionsStoreCount;
   UnmarkFields();
-  const int Profit = FieldInteger(TakeProfitEdit);
-  const int Decimal = DecimalComboBox.ItemIndex() + 1;
-  const int Loss = FieldInteger(StopLossEdit);
-  SaveOptions(TimeFrameComboBox.ItemIndex(), Loss, Profit, Decimal, FOptionsFile);
+  TInstrumentOptions Options;
+  Options.TakeProfit = FieldLevel(TakeProfitEdit, "take profit");
+  Options.Decimals = DecimalComboBox.ItemIndex() + 1;
+  Options.StopLoss = FieldLevel(StopLossEdit, "stop loss");
+  SaveInstrumentOptions(Instrument, TimeFrameComboBox.ItemIndex(), Options, FOptionsFile);
 }
 
 void TfrmNeuralNetExtend::Edit1PropertiesChange() { NotCalculated = true; }
@@ -269,11 +299,66 @@ int TfrmNeuralNetExtend::FieldInteger(TEditState& Field) {
   return StrToInt(Field.Text());  // raises the conversion error in the system's words
 }
 
+int TfrmNeuralNetExtend::FieldLevel(TEditState& Field, const char* Name) {
+  const int Value = FieldInteger(Field);
+  if (Value > 0) return Value;
+  Field.SetMarked(true);
+  throw EConvertError(FormatMessage(SBadLevel, {Field.Text(), Name}));
+}
+
+std::string TfrmNeuralNetExtend::FieldDescription(const TEditState& Field) const {
+  for (int i = 1; i <= 20; ++i)
+    if (&Edit(i) == &Field) return (i <= 10 ? "short-term price " : "long-term price ") + IntToStr((i - 1) % 10 + 1);
+  return "price";
+}
+
 double TfrmNeuralNetExtend::FieldPrice(TEditState& Field) {
   double Value = 0;
-  if (TryStrToFloat(Field.Text(), Value)) return Value;
+  const bool Number = TryFieldPrice(Field.Text(), Value);
+  if (Number && IsUsablePrice(Value)) return Value;
   Field.SetMarked(true);
-  return StrToFloat(Field.Text());
+  const std::string Where = " (" + FieldDescription(Field) + ")";
+  if (Number) throw EConvertError(FormatMessage(SUnusablePrice, {Field.Text()}) + Where);
+  try {
+    StrToFloat(Field.Text());  // the conversion error in the system's words
+  } catch (const EConvertError& E) {
+    throw EConvertError(E.Message() + Where);
+  }
+  throw EConvertError(Where);
+}
+
+TSignalSettings TfrmNeuralNetExtend::FieldSettings() {
+  TSignalSettings Settings;
+  Settings.StopLoss = FieldLevel(StopLossEdit, "stop loss");
+  Settings.TakeProfit = FieldLevel(TakeProfitEdit, "take profit");
+  Settings.Decimals = Decimals;
+  Settings.Smooth = CheckBox1.Checked();
+  return Settings;
+}
+
+double ListedPrice(const std::string& Text, int Line, int Count) {
+  double Value = 0;
+  const std::string Where = " (price " + IntToStr(Line + 1) + " of the " + IntToStr(Count) + " loaded)";
+  if (!TryFieldPrice(Text, Value)) {
+    try {
+      StrToFloat(Text);
+    } catch (const EConvertError& E) {
+      throw EConvertError(E.Message() + Where);
+    }
+  }
+  if (!IsUsablePrice(Value)) throw EConvertError(FormatMessage(SUnusablePrice, {Text}) + Where);
+  return Value;
+}
+
+bool TryFieldPrice(std::string_view Text, double& Value) {
+  if (TryStrToFloat(Text, Value)) return true;
+  const std::size_t Comma = Text.find(',');
+  if (Comma == std::string_view::npos || Text.find(',', Comma + 1) != std::string_view::npos ||
+      Text.find('.') != std::string_view::npos)
+    return false;
+  std::string Pointed(Text);
+  Pointed[Comma] = '.';
+  return TryStrToFloat(Pointed, Value);
 }
 
 void TfrmNeuralNetExtend::UnmarkFields() {
@@ -282,24 +367,51 @@ void TfrmNeuralNetExtend::UnmarkFields() {
     Field->SetMarked(false);
 }
 
-std::vector<std::string> PastedPrices(std::string_view Text) {
-  std::vector<std::string> Prices;
-  std::size_t i = 0;
-  const auto IsSeparator = [](char C) { return C == '\n' || C == '\r' || C == ',' || C == ' ' || C == '\t' || C == ';'; };
-  while (i < Text.size()) {
-    while (i < Text.size() && IsSeparator(Text[i])) ++i;
-    const std::size_t Start = i;
-    while (i < Text.size() && !IsSeparator(Text[i])) ++i;
-    if (i > Start) Prices.emplace_back(Text.substr(Start, i - Start));
+namespace {
+
+// The pieces of Text between runs of the characters in Separators.
+std::vector<std::string> PiecesOf(std::string_view Text, std::string_view Separators) {
+  std::vector<std::string> Pieces;
+  for (std::size_t i = 0; i < Text.size();) {
+    i = std::min(Text.size(), Text.find_first_not_of(Separators, i));
+    const std::size_t End = std::min(Text.size(), Text.find_first_of(Separators, i));
+    if (End > i) Pieces.emplace_back(Text.substr(i, End - i));
+    i = End;
   }
-  return Prices;
+  return Pieces;
+}
+
+// A number written with a decimal comma and nothing else: "1,0842", "-0,5".
+bool HasDecimalComma(std::string_view Piece) {
+  double Value = 0;
+  return Piece.find(',') != std::string_view::npos && TryFieldPrice(Piece, Value);
+}
+
+}  // namespace
+
+std::vector<std::string> PastedPrices(std::string_view Text) {
+  // Decimal commas: every piece between the separators other than the comma is a number,
+  // and some are written with a comma.
+  std::vector<std::string> Pieces = PiecesOf(Text, "\n\r \t;");
+  double Value = 0;
+  const bool DecimalCommas =
+      Pieces.size() >= 2 && std::any_of(Pieces.begin(), Pieces.end(), HasDecimalComma) &&
+      std::all_of(Pieces.begin(), Pieces.end(), [&](const std::string& Piece) { return TryFieldPrice(Piece, Value); });
+  if (!DecimalCommas) return PiecesOf(Text, "\n\r, \t;");
+  for (std::string& Piece : Pieces) std::replace(Piece.begin(), Piece.end(), ',', '.');
+  return Pieces;
 }
 
 bool TfrmNeuralNetExtend::PastePrices(int Number, std::string_view Text) {
   std::vector<std::string> Prices = PastedPrices(Text);
   if (Prices.size() < 2 || Number < 1 || Number > 20) return false;
   if (FCalculating) return true;
-  for (const std::string& Price : Prices) StrToFloat(Price);  // a list with a piece that is no price changes nothing
+  // A list with a piece that is no price changes nothing.
+  for (const std::string& Price : Prices) {
+    double Value = 0;
+    if (!TryFieldPrice(Price, Value)) StrToFloat(Price);  // the conversion error in the system's words
+    if (!IsUsablePrice(Value)) throw EConvertError(FormatMessage(SUnusablePrice, {Price}));
+  }
   const int Last = Number <= 10 ? 10 : 20;  // the newest field of the series
   const std::size_t Room = static_cast<std::size_t>(Last - Number + 1);
   if (Prices.size() > Room) Prices.erase(Prices.begin(), Prices.end() - static_cast<std::ptrdiff_t>(Room));
@@ -328,7 +440,7 @@ void TfrmNeuralNetExtend::ShowSignal(int Kind, TImageState& Picture, TImageState
 // The pipelines: the window reads its fields into the signal steps and shows their results.
 
 double TfrmNeuralNetExtend::TrainAndPredict(TNeuralNetExtended& Net, const TVector& Prices, const TVector& Series,
-                                            int FirstInput, const char* FilePrefix) {
+                                            int FirstField, const char* FilePrefix) {
   const int Shift = DecimalShift(Prices);
   DataMemo.SetStrings(LearningFileLines(Series, Shift));
   TeachLearningFile(Net, DataMemo.Items(), FilePrefix, [this] {
@@ -337,21 +449,22 @@ double TfrmNeuralNetExtend::TrainAndPredict(TNeuralNetExtended& Net, const TVect
   });
   ThrowIfCancelled();
   // The four newest prices as typed (read again: the fields may have changed meanwhile).
-  std::array<double, 4> Newest{};
-  for (int i = 0; i < 4; ++i) Newest[static_cast<std::size_t>(i)] = FieldPrice(Edit(FirstInput + i));
-  return PredictNext(Net, Newest, Shift);
+  const TSeriesInput Input = SeriesInputOf(Prices, SeriesFieldPrices(FirstField),
+                                           FieldSettings(), ShortTermRule);
+  return PredictNext(Net, Input.Newest, Shift);
+}
+
+std::array<double, SeriesFields> TfrmNeuralNetExtend::SeriesFieldPrices(int First) {
+  std::array<double, SeriesFields> Prices{};
+  for (int i = 0; i < SeriesFields; ++i) Prices[static_cast<std::size_t>(i)] = FieldPrice(Edit(First + i));
+  return Prices;
 }
 
 int TfrmNeuralNetExtend::ShowSeriesResult(const TSeriesView& View, const TVector& Chart, double MaxTestErrorValue,
                                           float& Buy, float& Sell) {
   // The fields as they are now, after teaching.
-  const double Last = FieldPrice(Edit(View.NewestEdit));
-  TSignalSettings Settings;
-  Settings.StopLoss = FieldInteger(StopLossEdit);
-  Settings.TakeProfit = FieldInteger(TakeProfitEdit);
-  Settings.Decimals = Decimals;
-  Settings.PipFactor = PipFactor;
-  const TSeriesJudgement J = JudgeSeries(Chart, MaxTestErrorValue, Last, Settings, View.Rule);
+  const TSeriesInput Input = SeriesInputOf({}, SeriesFieldPrices(View.NewestEdit - SeriesFields + 1), FieldSettings(), View.Rule);
+  const TSeriesJudgement J = JudgeSeries(Chart, MaxTestErrorValue, Input.Last, Input.Settings, View.Rule);
   Buy = J.Decision.Buy;
   Sell = J.Decision.Sell;
   return ShowDecision(View, J.Decision, J.Texts);
@@ -370,18 +483,10 @@ int TfrmNeuralNetExtend::ShowDecision(const TSeriesView& View, const TDecision& 
   return Decision.Kind;
 }
 
-int TfrmNeuralNetExtend::ShowConsensus(const TSeriesView& View, const TVector& Prices, TVector& Chart, int FirstInput,
+int TfrmNeuralNetExtend::ShowConsensus(const TSeriesView& View, const TVector& Prices, TVector& Chart,
                                        TConsensus& Consensus, TLabelState& Text, float& Buy, float& Sell) {
-  TSeriesInput Input;
-  Input.Prices = Prices;
-  for (int i = 0; i < 4; ++i) Input.Newest[static_cast<std::size_t>(i)] = FieldPrice(Edit(FirstInput + i));
-  Input.Last = FieldPrice(Edit(View.NewestEdit));
-  Input.Settings.StopLoss = FieldInteger(StopLossEdit);
-  Input.Settings.TakeProfit = FieldInteger(TakeProfitEdit);
-  Input.Settings.Decimals = Decimals;
-  Input.Settings.PipFactor = PipFactor;
-  Input.Settings.Smooth = CheckBox1.Checked();
-  Input.Rule = &View.Rule;
+  const TSeriesInput Input =
+      SeriesInputOf(Prices, SeriesFieldPrices(View.NewestEdit - SeriesFields + 1), FieldSettings(), View.Rule);
 
   // Each training draws from a stream of its own, seeded from the program's stream.
   const int Runs = TrainingsPerSignal;
@@ -447,11 +552,11 @@ void TfrmNeuralNetExtend::CalculateShortTermSignal() {
                          TakeProfitShortStaticText, Image4, Image7, Image20, Image30, PaintBox1};
   ShortTermConsensus = {};
   if (TrainingsPerSignal > 1) {
-    BuySell = ShowConsensus(View, ShortTermPrices, SumSignal, 7, ShortTermConsensus, ShortTermConsensusText,
+    BuySell = ShowConsensus(View, ShortTermPrices, SumSignal, ShortTermConsensus, ShortTermConsensusText,
                             ShortTermBuy, ShortTermSell);
     return;
   }
-  const double Predicted = TrainAndPredict(Net, ShortTermPrices, ShortTermSeries, 7, "quorvane-short-");
+  const double Predicted = TrainAndPredict(Net, ShortTermPrices, ShortTermSeries, 1, "quorvane-short-");
 
   SumSignal.assign(ShortTermPrices.begin(), ShortTermPrices.end());
   SumSignal.push_back(Predicted);
@@ -482,7 +587,7 @@ void TfrmNeuralNetExtend::CalculateLongTermSignal() {
   SumSignal_2.assign(static_cast<std::size_t>(LongTermCount) + 1, 0.0);
   if (FromFile) {
     for (int j = 0; j < LongTermCount; ++j)
-      LongTermPrices[static_cast<std::size_t>(j)] = StrToFloat(Memo5[Lines - LongTermCount + j]);
+      LongTermPrices[static_cast<std::size_t>(j)] = ListedPrice(Memo5[Lines - LongTermCount + j], Lines - LongTermCount + j, Lines);
   } else {
     for (int i = 0; i < 10; ++i) LongTermPrices[static_cast<std::size_t>(i)] = FieldPrice(Edit(11 + i));
   }
@@ -491,11 +596,11 @@ void TfrmNeuralNetExtend::CalculateLongTermSignal() {
                          TakeProfitLongStaticText, Image5, Image8, Image21, Image31, PaintBox2};
   LongTermConsensus = {};
   if (TrainingsPerSignal > 1) {
-    BuySell_2 = ShowConsensus(View, LongTermPrices, SumSignal_2, 17, LongTermConsensus, LongTermConsensusText,
+    BuySell_2 = ShowConsensus(View, LongTermPrices, SumSignal_2, LongTermConsensus, LongTermConsensusText,
                               LongTermBuy, LongTermSell);
     return;
   }
-  const double Predicted = TrainAndPredict(Net, LongTermPrices, LongTermSeries, 17, "quorvane-long-");
+  const double Predicted = TrainAndPredict(Net, LongTermPrices, LongTermSeries, 11, "quorvane-long-");
 
   std::copy(LongTermPrices.begin(), LongTermPrices.end(), SumSignal_2.begin());
   SumSignal_2.back() = Predicted;
@@ -522,7 +627,7 @@ template <class TForm>
 auto ResultLabels(TForm& F) {
   return std::array{&F.StopLossShortStaticText, &F.TakeProfitShortStaticText, &F.StopLossLongStaticText,
                     &F.TakeProfitLongStaticText, &F.PredictedPriceShortStaticText, &F.PredictedPriceLongStaticText,
-                    &F.Label1, &F.Label2, &F.ShortTermConsensusText, &F.LongTermConsensusText};
+                    &F.Label1, &F.Label2, &F.ShortTermConsensusText, &F.LongTermConsensusText, &F.LevelNoticeText};
 }
 template <class TForm>
 auto ResultImages(TForm& F) {
@@ -578,12 +683,9 @@ void TfrmNeuralNetExtend::RestoreResultSnapshot(const TResultSnapshot& S) {
 
 TCommandOutcome TfrmNeuralNetExtend::CalculateButtonClick() {
   if (FCalculating) return TCommandOutcome::Refused;
-  ++FOptionsStoreCount;
-  UnmarkFields();
-  const int Profit = FieldInteger(TakeProfitEdit);
-  const int Decimal = DecimalComboBox.ItemIndex() + 1;
-  const int Loss = FieldInteger(StopLossEdit);
-  SaveOptions(TimeFrameComboBox.ItemIndex(), Loss, Profit, Decimal, FOptionsFile);
+  // The fields' settings are stored for the window's instrument and read back, as leaving
+  // them does; a stop loss or take profit that is no whole number above 0 stops here.
+  StopLossEditExit();
   TimeFrameComboBoxChange();
   const TResultSnapshot Before = TakeResultSnapshot();
   ResetResults();
@@ -602,7 +704,20 @@ TCommandOutcome TfrmNeuralNetExtend::CalculateButtonClick() {
   ProgressBar1.SetVisible(false);
   SetClientSizeToBackground();
   NotCalculated = false;
+  ShowLevelNotice(FieldSettings());
   return TCommandOutcome::Done;
+}
+
+void TfrmNeuralNetExtend::ShowLevelNotice(const TSignalSettings& Settings) {
+  std::string Notice;
+  if (ComboBox1.ItemIndex() == 1) {
+    std::vector<double> Closes;
+    Closes.reserve(static_cast<std::size_t>(Memo5.Count()));
+    for (const std::string& Text : Memo5.Items())
+      if (double Value = 0; TryFieldPrice(Text, Value) && IsUsablePrice(Value)) Closes.push_back(Value);
+    if (const std::optional<double> Move = TypicalBarMove(Closes)) Notice = LevelsWithinMoveNotice(Settings, *Move);
+  }
+  LevelNoticeText.SetCaption(Notice);
 }
 
 void TfrmNeuralNetExtend::CancelCalculation() {

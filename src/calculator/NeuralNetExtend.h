@@ -13,6 +13,7 @@
 
 #include "calculator/Controls.h"
 #include "calculator/SignalBatch.h"
+#include "calculator/SignalInputs.h"
 #include "calculator/SignalSteps.h"
 #include "data/NeuralNetExtended.h"
 #include "data/WavUtils.h"
@@ -59,6 +60,9 @@ public:
   TLabelState ShortTermConsensusText, LongTermConsensusText;
   TLabelState PredictedPriceShortStaticText, StopLossShortStaticText, TakeProfitShortStaticText;
   TLabelState PredictedPriceLongStaticText, StopLossLongStaticText, TakeProfitLongStaticText;
+  /// After a Calculate on a loaded list: a line telling that the stop loss or take profit lies
+  /// within the typical move of one bar of that list; empty otherwise.
+  TLabelState LevelNoticeText;
   TImageState Image4, Image5;           // signal pictures
   TImageState Image7, Image8;           // chart badges (drawn into the charts)
   TImageState Image20, Image21;         // signal marks
@@ -78,16 +82,23 @@ public:
 
   const std::string& Caption() const { return FCaption; }
   void SetCaption(std::string Value);
-  /// The title the window shows: the instrument (the currency, or the market where it has
-  /// none), the time frame and the file of the last load or save ("EUR/USD 15 Min -
-  /// EURUSD-M15.csv"); without a file only the first two.
+  /// The title the window shows: the instrument, the time frame and the file of the last load
+  /// or save ("EUR/USD 15 Min - EURUSD-M15.csv"); without a file only the first two.
   std::string WindowTitle() const;
+  /// The instrument as the title names it: the currency chosen when the window's instrument is
+  /// that currency or it has none (the market where the currency is hidden), else the name of
+  /// the loaded file's instrument ("GOLD").
+  std::string InstrumentTitle() const;
   int ClientWidth() const { return FClientWidth; }
   int ClientHeight() const { return FClientHeight; }
   TChangeSignal FormChanged;            // caption or client size changed
   TChangeSignal ChartsChanged;          // chart series or badges changed: repaint the charts
 
   // ---- Settings and working data ------------------------------------------------------
+  /// The instrument of the window's prices: that of the file they were loaded from (its name
+  /// says it), or empty for typed prices. Its decimals, stop loss and take profit are stored
+  /// and read for it alone; typed prices have the settings of no instrument.
+  std::string Instrument;
   int StopLoss = 0;                     // pips as last read from the options store
   int TakeProfit = 0;
   int Decimals = 4;                     // decimals of the prices and of the result texts
@@ -184,6 +195,14 @@ public:
   void SetClientSizeToBackground();
   /// A price as the result texts show it: "%4.<Decimals>f".
   std::string PriceText(double Value) const;
+  /// Writes the ten newest prices of the loaded price list into the short-term fields with
+  /// the window's decimals, and from there into the long-term ones, as Load does. A price that
+  /// is no number, or missing from a list of fewer than ten, raises its conversion error
+  /// saying where it is, and no field changes.
+  void ShowLoadedPrices();
+  /// The settings the fields give a signal: stop loss and take profit (whole numbers of pips
+  /// above 0; another text marks its field and raises a clear error), decimals, smoothing.
+  TSignalSettings FieldSettings();
 
 private:
   /// What one series shows its result in.
@@ -197,26 +216,47 @@ private:
   void SetCalculating(bool Value);
   /// The integer a field holds; one that holds none is marked and raises the conversion error.
   int FieldInteger(TEditState& Field);
-  /// The price a field holds; one that holds none is marked and raises the conversion error.
+  /// The price a field holds (TryFieldPrice); one that holds none, or no usable price, is
+  /// marked and raises the conversion error naming the series and the field.
   double FieldPrice(TEditState& Field);
+  /// The stop loss or take profit in pips a field holds (Name says which): a whole number
+  /// above 0; anything else marks the field and raises a clear error.
+  int FieldLevel(TEditState& Field, const char* Name);
+  /// Where a field is, for error texts: "short-term price 3".
+  std::string FieldDescription(const TEditState& Field) const;
   void UnmarkFields();
   struct TResultSnapshot;
   TResultSnapshot TakeResultSnapshot() const;
   void RestoreResultSnapshot(const TResultSnapshot& Snapshot);
   void ThrowIfCancelled() const;  // a cancelled Calculate leaves its pipeline here
   TCommandOutcome LoadCommand(const std::optional<std::string>& FileName);
+  /// LoadPriceFile; when it does not load (cancelled, refused, failed) the source choice goes
+  /// back to SourceBefore.
+  TCommandOutcome LoadOrGoBack(const std::optional<std::string>& FileName, int SourceBefore);
+  /// The ten newest of the prices loaded from FileName as Load reads them into the fields;
+  /// raises the conversion error of a bad or missing one, saying where.
+  std::array<double, SeriesFields> NewestPrices(const TStringList& Prices, const std::string& FileName) const;
   void ApplySource();  // the long-term fields follow the source choice
-  double TrainAndPredict(TNeuralNetExtended& Net, const TVector& Prices, const TVector& Series, int FirstInput,
+  /// Teaches Net the series and predicts from the newest fields of the series whose first
+  /// price field is FirstField.
+  double TrainAndPredict(TNeuralNetExtended& Net, const TVector& Prices, const TVector& Series, int FirstField,
                          const char* FilePrefix);
+  /// The prices of the ten fields from Edit(First) on (FieldPrice each).
+  std::array<double, SeriesFields> SeriesFieldPrices(int First);
   int ShowSeriesResult(const TSeriesView& View, const TVector& Chart, double MaxTestErrorValue, float& Buy,
                        float& Sell);
   /// Shows a decision and its texts in a series' displays; returns its kind.
   int ShowDecision(const TSeriesView& View, const TDecision& Decision, const TResultTexts& Texts);
   /// Trains a series TrainingsPerSignal times on the batch teacher, off this thread, with the
   /// progress bar following; shows their consensus and fills Chart. Returns the kind shown.
-  int ShowConsensus(const TSeriesView& View, const TVector& Prices, TVector& Chart, int FirstInput,
+  int ShowConsensus(const TSeriesView& View, const TVector& Prices, TVector& Chart,
                     TConsensus& Consensus, TLabelState& Text, float& Buy, float& Sell);
   void KeepLoadedRanges(const std::string& FileName);  // LoadedHigh, LoadedLow and LoadedOpen of an export just loaded
+  /// Shows or clears LevelNoticeText for the settings just calculated with.
+  void ShowLevelNotice(const TSignalSettings& Settings);
+  /// Takes the instrument and time frame a file's name gives, and the decimals its prices are
+  /// quoted in, with the stored settings of that instrument and time frame.
+  void TakeInstrumentOf(const std::string& FileName, std::optional<int> QuotedDecimals);
 
   std::string FOptionsFile;
   std::string FCaption = "Calculate";
@@ -227,6 +267,7 @@ private:
   int FOptionsStoreCount = 0;
   int FSourceIndex = 0;                 // the long-term source last accepted (ComboBox1)
   std::string FLoadedExport;            // the export of the loaded price list, "" when none
+  std::optional<int> FQuotedDecimals;   // the decimals the loaded prices are quoted in, if known
 };
 
 /// What a stop loss or take profit counts in with prices of Decimals decimals, for the
@@ -234,19 +275,35 @@ private:
 std::string LevelUnitText(int Decimals);
 
 /// The prices of a pasted text as a platform or a spreadsheet copies them: the pieces between
-/// line breaks, commas, blanks, tabs and semicolons, in order, unchecked.
+/// line breaks, commas, blanks, tabs and semicolons, in order, unchecked. A list whose pieces
+/// between the other separators are all numbers, some written with a decimal comma ("1,0842"
+/// on each line, as spreadsheets set to a European language copy them), is a list of those
+/// numbers instead, each with a decimal point.
 std::vector<std::string> PastedPrices(std::string_view Text);
+
+/// The price a field's text holds: a number with "." as its decimal point or, since a price
+/// field has no other use for a comma, with a decimal comma instead ("1,0842" is 1.0842).
+/// False for any other text.
+bool TryFieldPrice(std::string_view Text, double& Value);
 
 /// Shows a picture of a signal kind; a kind outside 0 to 2 leaves the image unchanged.
 TPicture PictureOfKind(int Kind);
+
+/// The item of the window's currency choice that names Instrument, written with or without
+/// its slash and in any case ("EURUSD", "eur/usd"); -1 when none does.
+int CurrencyIndexOf(std::string_view Instrument);
 
 /// The loaded price list a signal data file gives: the prices its long-term chart was drawn
 /// from, or, for a file saved before any calculation, its long-term prices when all are there.
 std::vector<std::string> LoadedPriceList(const TSignalRecord& Record);
 
+/// Price Line (from 0) of the Count prices of a window's loaded price list as Calculate reads
+/// it (TryFieldPrice); one that is no usable price raises the conversion error saying which.
+double ListedPrice(const std::string& Text, int Line, int Count);
+
 /// Price Line (from 0) of a list of Count prices loaded from FileName, as Load reads it into
-/// a field; one that is no number, or missing from a list of fewer than ten (Line < 0), raises
-/// the conversion error saying where it is.
+/// a field; one that is no usable price (IsUsablePrice), or missing from a list of fewer than
+/// ten (Line < 0), raises the conversion error saying where it is.
 double LoadedPrice(const std::string& Text, int Line, int Count, const std::string& FileName);
 
 }  // namespace qv

@@ -1,5 +1,8 @@
 // The window's Save command and the save question on closing: the window's state as a
 // signal data record.
+#include <algorithm>
+#include <optional>
+
 #include "calculator/NeuralNetExtend.h"
 #include "files/SignalFile.h"
 #include "rtl/IniFiles.h"
@@ -20,6 +23,24 @@ bool AnyEmpty(const TfrmNeuralNetExtend& Form, int First, int Last) {
   return false;
 }
 
+// The long-term chart slots of a window whose loaded list has not been calculated since it was
+// loaded: the list's newest prices as the chart a calculation of them would draw, with the
+// newest price standing in the prediction's slot, so that the file reopens with the same list
+// (a chart of zeros would lose it). Nullopt when the window has no such list, or when one of
+// those prices is no number (the chart is then written as it stands).
+std::optional<std::vector<double>> UncalculatedListChart(const TfrmNeuralNetExtend& Form) {
+  const int n = Form.Memo5.Count();
+  if (!Form.NotCalculated || Form.ComboBox1.ItemIndex() != 1 || n < SeriesFields) return std::nullopt;
+  std::vector<double> Chart;
+  for (int i = n - std::min(n, LongTermLimit); i < n; ++i) {
+    double Value = 0;
+    if (!TryFieldPrice(Form.Memo5[i], Value) || !IsUsablePrice(Value) || Value == 0) return std::nullopt;
+    Chart.push_back(Value);
+  }
+  Chart.push_back(Chart.back());
+  return Chart;
+}
+
 TSignalRecord RecordOf(const TfrmNeuralNetExtend& Form) {
   TSignalRecord R;
   for (int i = 0; i < 10; ++i) {
@@ -29,7 +50,7 @@ TSignalRecord RecordOf(const TfrmNeuralNetExtend& Form) {
   R.ShortTermAdd = Form.ShortTermAddEdit.Text();
   R.LongTermAdd = Form.LongTermAddEdit.Text();
   R.SumSignal = Form.SumSignal;
-  R.SumSignal_2 = Form.SumSignal_2;
+  R.SumSignal_2 = UncalculatedListChart(Form).value_or(Form.SumSignal_2);
   R.TimeFrame = Form.TimeFrameComboBox.ItemIndex();
   R.Market = Form.MarketComboBox.ItemIndex();
   R.Currency = Form.CurrencyComboBox.ItemIndex();
@@ -46,6 +67,7 @@ TSignalRecord RecordOf(const TfrmNeuralNetExtend& Form) {
   R.ShortTermNoData = Form.ShortTermNoData;
   R.LongTermNoData = Form.LongTermNoData;
   R.NotCalculated = Form.NotCalculated;
+  R.Instrument = Form.Instrument;
   return R;
 }
 

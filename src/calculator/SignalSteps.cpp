@@ -61,6 +61,39 @@ double ShiftFactor(int Shift) { return std::pow(10.0, Shift); }
 
 int PipFactorOf(int Decimals) { return static_cast<int>(ShiftFactor(Decimals)); }
 
+bool IsUsablePrice(double Value) { return std::isfinite(Value) && std::fabs(Value) <= MaxPrice; }
+
+std::optional<double> TypicalBarMove(std::span<const double> Closes) {
+  if (Closes.size() < 2) return std::nullopt;
+  std::vector<double> Moves;
+  Moves.reserve(Closes.size() - 1);
+  for (std::size_t i = 1; i < Closes.size(); ++i) Moves.push_back(std::fabs(Closes[i] - Closes[i - 1]));
+  const std::size_t Middle = Moves.size() / 2;
+  std::nth_element(Moves.begin(), Moves.begin() + static_cast<std::ptrdiff_t>(Middle), Moves.end());
+  if (Moves.size() % 2 == 1) return Moves[Middle];
+  const double Upper = Moves[Middle];
+  const double Lower = *std::max_element(Moves.begin(), Moves.begin() + static_cast<std::ptrdiff_t>(Middle));
+  return (Lower + Upper) / 2;
+}
+
+std::string LevelsWithinMoveNotice(const TSignalSettings& Settings, double Move) {
+  const double Factor = Settings.PipFactor();
+  const double Loss = Settings.StopLoss / Factor, Profit = Settings.TakeProfit / Factor;
+  const bool LossWithin = Loss < Move, ProfitWithin = Profit < Move;
+  if (!LossWithin && !ProfitWithin) return {};
+  const std::string Moved = PriceText(Move, Settings.Decimals + 1);
+  const auto Level = [&](const char* Name, int Pips, double Distance) {
+    return std::string(Name) + " " + IntToStr(Pips) + " pips (" + Trim(PriceText(Distance, Settings.Decimals)) + ")";
+  };
+  const std::string Levels = LossWithin && ProfitWithin
+                                 ? Level("Stop loss", Settings.StopLoss, Loss) + " and " +
+                                       Level("take profit", Settings.TakeProfit, Profit) + " lie"
+                                 : (LossWithin ? Level("Stop loss", Settings.StopLoss, Loss)
+                                               : Level("Take profit", Settings.TakeProfit, Profit)) + " lies";
+  return Levels + " within the typical move of one bar (" + Trim(Moved) + "): the next bar alone may reach " +
+         (LossWithin && ProfitWithin ? "them." : "it.");
+}
+
 TVector LearningSeries(const TVector& Prices, bool Smooth, TDecomposition& Decomposition) {
   if (!Smooth) return Prices;
   WaveletDecompose(Prices, 2, 2, Decomposition);
@@ -193,7 +226,7 @@ TDecision Decide(float Buy, float Sell, double E, double Last, const TSignalSett
 }
 
 void SetLevels(TDecision& Decision, double Last, const TSignalSettings& Settings, const TSeriesRule& Rule) {
-  const double PipFactor = Settings.PipFactor;
+  const double PipFactor = Settings.PipFactor();
   const double Loss = (Settings.StopLoss / PipFactor) * Rule.DistanceFactor;  // a factor of 1 is exact
   const double Profit = (Settings.TakeProfit / PipFactor) * Rule.DistanceFactor;
   Decision.StopLossLevel = 0;

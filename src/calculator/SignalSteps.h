@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -41,14 +42,24 @@ struct TSeriesRule {
 inline constexpr TSeriesRule ShortTermRule{ShortTermWeights, 1.0};
 inline constexpr TSeriesRule LongTermRule{LongTermWeights, 1.5};
 
+/// The pip factor of prices with Decimals decimals: 10 to that power, as a whole number.
+int PipFactorOf(int Decimals);
+
 /// The settings a signal is computed with, as a window's fields give them.
 struct TSignalSettings {
   int StopLoss = 0;       // stop loss in pips
   int TakeProfit = 0;     // take profit in pips
-  int Decimals = 4;       // decimals of the result texts
-  int PipFactor = 10000;  // 10 to the power Decimals: a distance in pips divided by it is in price units
+  int Decimals = 4;       // decimals of the prices and the result texts
   bool Smooth = false;    // learn from the wavelet-smoothed series instead of the prices
+  /// 10 to the power Decimals: a distance in pips divided by it is in price units.
+  int PipFactor() const { return PipFactorOf(Decimals); }
 };
+
+/// The largest price in magnitude that any market quotes; a price beyond it, or one that is not
+/// finite, is refused as a typing or file error rather than computed with.
+inline constexpr double MaxPrice = 1e9;
+/// Whether Value can be a market's price (finite, within MaxPrice).
+bool IsUsablePrice(double Value);
 
 // ---- Learning data ---------------------------------------------------------------------
 
@@ -60,8 +71,6 @@ struct TSignalSettings {
 int DecimalShift(std::span<const double> Prices);
 /// 10 to the power Shift.
 double ShiftFactor(int Shift);
-/// The pip factor of prices with Decimals decimals: 10 to that power, as a whole number.
-int PipFactorOf(int Decimals);
 
 /// The series a network learns: the prices, or with Smooth their wavelet smoothing (order 2,
 /// two levels), whose decomposition is left in Decomposition.
@@ -143,6 +152,15 @@ TSeriesJudgement JudgeSeries(const TVector& Chart, double E, double Last, const 
 /// As above, with the draw of the weighing taken from Stream.
 TSeriesJudgement JudgeSeries(const TVector& Chart, double E, double Last, const TSignalSettings& Settings,
                              const TSeriesRule& Rule, TRandomStream& Stream);
+
+/// The typical move of one bar: the median of the absolute changes between neighbouring
+/// closes; nullopt for fewer than two closes.
+std::optional<double> TypicalBarMove(std::span<const double> Closes);
+
+/// One plain line telling that the stop loss or take profit of Settings (at the short-term
+/// distances, the nearer ones) lies within Move, the typical move of one bar, so that a single
+/// bar may reach it; empty when both lie beyond it.
+std::string LevelsWithinMoveNotice(const TSignalSettings& Settings, double Move);
 
 // ---- The whole signal ------------------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include "backtest/Report.h"
 #include "cli/Output.h"
 #include "cli/TerminalServices.h"
+#include "files/Instrument.h"
 #include "files/Options.h"
 #include "rtl/SysUtils.h"
 #include "watch/Scan.h"
@@ -22,8 +23,6 @@
 namespace qv {
 
 namespace {
-
-constexpr int WindowTimeFrame = 1;  // "15 Min", the time frame a new calculator window shows
 
 // The figures of one way of trading, as the fields of a JSON object.
 cli::TJson Fields(const TStrategyStats& S) {
@@ -114,18 +113,31 @@ private:
   std::jthread FThread;
 };
 
-// The settings of a file's backtest: the stored options of its time frame, as a window loading
-// the file would show them; what the command line gives wins.
+// The line telling that the levels lie within the typical move of one bar, on standard error.
+void NoteLevelsWithinMove(const THistory& History, const TBacktestSettings& S) {
+  std::vector<double> Closes;
+  Closes.reserve(History.Bars.size());
+  for (const TBar& Bar : History.Bars) Closes.push_back(Bar.Close);
+  const std::optional<double> Move = TypicalBarMove(Closes);
+  if (!Move) return;
+  TSignalSettings Signal;
+  Signal.StopLoss = S.StopLoss;
+  Signal.TakeProfit = S.TakeProfit;
+  Signal.Decimals = S.Decimals;
+  if (const std::string Notice = LevelsWithinMoveNotice(Signal, *Move); !Notice.empty())
+    std::fprintf(stderr, "%s\n", Notice.c_str());
+}
+
+// The settings of a file's backtest: the stored settings of its instrument and time frame, as
+// a window loading the file would show them; what the command line gives wins.
 TBacktestSettings SettingsOf(const TBacktestOptions& O, const THistoryFile& File) {
-  const int TimeFrame = O.TimeFrame.value_or(File.TimeFrame.value_or(WindowTimeFrame));
-  int StopLoss = 0, TakeProfit = 0, Decimals = DefaultDecimals;
-  LoadOptions(TimeFrame, StopLoss, TakeProfit, Decimals);
-  Decimals = UsableDecimals(Decimals);
+  const int TimeFrame = O.TimeFrame.value_or(File.TimeFrame.value_or(NewWindowTimeFrame));
+  const TInstrumentOptions Options = LoadInstrumentOptions(File.Instrument, TimeFrame, File.QuotedDecimals);
 
   TBacktestSettings S;
-  S.StopLoss = O.StopLoss.value_or(StopLoss);
-  S.TakeProfit = O.TakeProfit.value_or(TakeProfit);
-  S.Decimals = O.Decimals.value_or(Decimals);
+  S.StopLoss = O.StopLoss.value_or(Options.StopLoss);
+  S.TakeProfit = O.TakeProfit.value_or(Options.TakeProfit);
+  S.Decimals = O.Decimals.value_or(Options.Decimals);
   S.Runs = O.Runs.value_or(LoadTrainingsPerSignal());
   S.Spread = O.Spread;
   S.Horizon = O.Horizon;
@@ -147,6 +159,7 @@ int RunOne(const TBacktestOptions& O, const std::string& Name) {
     const TProgressLine Progress(Backtest, Range.To - Range.From + 1);
     Result = Backtest.Run(File.History, S);
   }
+  NoteLevelsWithinMove(File.History, S);
   if (O.Csv) WriteBacktestCsv(*Result, *O.Csv);
   if (O.Json)
     cli::Print(cli::JsonText(Json(*Result, Name)) + "\n");

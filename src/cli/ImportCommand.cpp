@@ -11,8 +11,12 @@ namespace qv::cli {
 
 int RunImport(const TImportArguments& A, TTerminalServices&) {
   TfrmNeuralNetExtend Form(nullptr);
-  if (A.Decimals) Form.DecimalComboBox.SetItemIndex(*A.Decimals - 1);
   if (Form.LoadFromFile(A.File) != TCommandOutcome::Done) return 1;
+  // The decimals given win over the instrument's: the fields are written again with them.
+  if (A.Decimals) {
+    Form.DecimalComboBox.SetItemIndex(*A.Decimals - 1);
+    if (Form.Memo5.Count() > 0 && UpperCase(ExtractFileExt(A.File)) != ".SAV") Form.ShowLoadedPrices();
+  }
   const std::vector<std::string>& Prices = Form.Memo5.Items();
   std::vector<std::string> Fields;
   for (int i = 1; i <= 10; ++i) Fields.push_back(Form.Edit(i).Text());

@@ -31,6 +31,8 @@ std::vector<std::string> SplitPrices(const std::string& Text) {
   return Items;
 }
 
+bool IsSignalFile(const std::string& File) { return UpperCase(ExtractFileExt(File)) == ".SAV"; }
+
 void TypePrices(TfrmNeuralNetExtend& Form, int First, const std::string& Text) {
   const auto Prices = SplitPrices(Text);
   for (std::size_t i = 0; i < Prices.size(); ++i) Form.Edit(First + static_cast<int>(i)).SetText(Prices[i]);
@@ -76,12 +78,15 @@ int RunSignals(const TSignalsArguments& A, TTerminalServices& Terminal) {
     if (A.StopLoss) Form.StopLossEdit.SetText(*A.StopLoss);
     if (A.TakeProfit) Form.TakeProfitEdit.SetText(*A.TakeProfit);
   };
-  ChooseOptions();  // before the load: an export's prices are written with the chosen decimals
+  ChooseOptions();
   if (A.File) {
     if (Form.LoadFromFile(*A.File) != TCommandOutcome::Done) return 1;
-    // A signal data file chooses its time frame, whose stored options replace the fields:
-    // what the command line gives wins over them.
+    // A file chooses its instrument and time frame, whose stored settings replace the fields:
+    // what the command line gives wins over them, and an export's prices are written into the
+    // fields again with the decimals it gives.
     ChooseOptions();
+    if (A.Decimals && Form.ComboBox1.ItemIndex() == 1 && Form.Memo5.Count() > 0 && !IsSignalFile(*A.File))
+      Form.ShowLoadedPrices();
   }
   if (A.Short) TypePrices(Form, 1, *A.Short);
   if (A.Long) TypePrices(Form, 11, *A.Long);
@@ -92,6 +97,8 @@ int RunSignals(const TSignalsArguments& A, TTerminalServices& Terminal) {
   const TCommandOutcome Calculated = Form.CalculateButtonClick();
   if (isatty(STDERR_FILENO) != 0) std::fprintf(stderr, "\r%60s\r", "");
   if (Calculated != TCommandOutcome::Done) return 1;
+  if (const std::string& Notice = Form.LevelNoticeText.Caption(); !Notice.empty())
+    std::fprintf(stderr, "%s\n", Notice.c_str());
 
   if (A.Save) {
     Terminal.SaveFile = *A.Save;

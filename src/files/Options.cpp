@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include "files/Instrument.h"
 #include "rtl/IniFiles.h"
 #include "rtl/SysUtils.h"
 #include "rtl/UserFolders.h"
@@ -20,6 +22,7 @@ const char* const SStopLossKey = "StopLoss";      // followed by the time-frame 
 const char* const STakeProfitKey = "TakeProfit";  // followed by the time-frame index
 const char* const SDecimalsKey = "Decimals";      // one value for all time frames
 const char* const STrainingsKey = "TrainingsPerSignal";  // one value for all time frames
+const char* const SInstrumentSection = "Instrument ";    // followed by the instrument's key
 
 // The defaults of each time frame, in pips.
 struct TTimeFrameDefaults {
@@ -90,6 +93,44 @@ void LoadOptions(int Index, int& StopLoss, int& TakeProfit, int& Decimals, const
   StopLoss = Ini.ReadInteger(SMainSection, SStopLossKey + Suffix, StopLoss);
   TakeProfit = Ini.ReadInteger(SMainSection, STakeProfitKey + Suffix, TakeProfit);
   Decimals = Ini.ReadInteger(SMainSection, SDecimalsKey, DefaultDecimals);
+}
+
+TInstrumentOptions LoadInstrumentOptions(std::string_view Instrument, int Index, std::optional<int> Quoted,
+                                         const std::string& File) {
+  TInstrumentOptions O;
+  if (IsTimeFrame(Index)) {
+    O.StopLoss = DefaultStopLoss(Index);
+    O.TakeProfit = DefaultTakeProfit(Index);
+  }
+  int Error = 0;
+  const TIniSnapshot Ini = TIniSnapshot::Read(File, Error);
+  const std::string Suffix = IntToStr(Index);
+  O.StopLoss = Ini.ReadInteger(SMainSection, SStopLossKey + Suffix, O.StopLoss);
+  O.TakeProfit = Ini.ReadInteger(SMainSection, STakeProfitKey + Suffix, O.TakeProfit);
+  O.Decimals = UsableDecimals(Ini.ReadInteger(SMainSection, SDecimalsKey, DefaultDecimals));
+  const std::string Key = InstrumentKey(Instrument);
+  if (Key.empty()) return O;
+  const std::string Section = SInstrumentSection + Key;
+  O.StopLoss = Ini.ReadInteger(Section, SStopLossKey + Suffix, O.StopLoss);
+  O.TakeProfit = Ini.ReadInteger(Section, STakeProfitKey + Suffix, O.TakeProfit);
+  if (const int Own = Ini.ReadInteger(Section, SDecimalsKey, 0); Own >= 1 && Own <= MaxDecimals)
+    O.Decimals = Own;
+  else if (Quoted)
+    O.Decimals = std::clamp(*Quoted, 1, MaxDecimals);
+  return O;
+}
+
+void SaveInstrumentOptions(std::string_view Instrument, int Index, const TInstrumentOptions& O, const std::string& File) {
+  const std::string Key = InstrumentKey(Instrument);
+  if (Key.empty()) {
+    SaveOptions(Index, O.StopLoss, O.TakeProfit, O.Decimals, File);
+    return;
+  }
+  ForceFolders(ExtractFilePath(File));
+  const std::string Suffix = IntToStr(Index);
+  TIniFile(File).WriteValues(SInstrumentSection + Key, {{SStopLossKey + Suffix, IntToStr(O.StopLoss)},
+                                                        {STakeProfitKey + Suffix, IntToStr(O.TakeProfit)},
+                                                        {SDecimalsKey, IntToStr(O.Decimals)}});
 }
 
 void SaveOptions(int Index, int StopLoss, int TakeProfit, int Decimals, const std::string& File) {

@@ -1,8 +1,10 @@
 // The options store: stop loss and take profit in pips per time frame and the shared number
-// of decimals, kept in the INI file "SYS" of the user's settings folder.
+// of decimals, kept in the INI file "SYS" of the user's settings folder; and the same for each
+// instrument that has settings of its own, in a section of its own.
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -57,6 +59,28 @@ void LoadOptions(int Index, int& StopLoss, int& TakeProfit, int& Decimals,
 /// %s"), none of them.
 void SaveOptions(int Index, int StopLoss, int TakeProfit, int Decimals,
                  const std::string& File = OptionsFileName());
+
+/// The settings of an instrument on a time frame, as the programs use them.
+struct TInstrumentOptions {
+  int StopLoss = 0;                // pips: units of the last of Decimals decimals
+  int TakeProfit = 0;
+  int Decimals = DefaultDecimals;  // 1 to MaxDecimals
+};
+
+/// The settings of Instrument (a name InstrumentKey keeps) on time frame Index. Typed prices
+/// (an empty name) have LoadOptions' values, the decimals made usable. An instrument has its
+/// own stop loss and take profit of the time frame where they are stored, otherwise those of
+/// typed prices; its own decimals where they are stored, otherwise Quoted, the decimals its
+/// prices are quoted in (QuotedDecimals), when known, otherwise those of typed prices. One read
+/// of File; never creates it.
+TInstrumentOptions LoadInstrumentOptions(std::string_view Instrument, int Index, std::optional<int> Quoted = {},
+                                         const std::string& File = OptionsFileName());
+
+/// Stores the settings of Instrument on time frame Index (the decimals for all its time
+/// frames) in one replacement of File, as SaveOptions does; an empty name stores those of
+/// typed prices with SaveOptions. Other instruments and typed prices keep theirs.
+void SaveInstrumentOptions(std::string_view Instrument, int Index, const TInstrumentOptions& Options,
+                           const std::string& File = OptionsFileName());
 
 /// Reads how many independent trainings each signal is computed from (shared by all time
 /// frames): 1 when missing or unreadable; a stored value below 1 reads as 1 and one above

@@ -1,5 +1,8 @@
 #include "files/PriceExports.h"
 
+#include "files/ExportFormats.h"
+#include "files/Instrument.h"
+
 #include <algorithm>
 #include <cassert>
 #include <stdexcept>
@@ -27,7 +30,6 @@ constexpr std::string_view OpenColumn = "<OPEN>";
 constexpr int CsvOpenField = 2;      // field 3 of a classic Metatrader line
 constexpr int CsvHighField = 3;      // fields 4 and 5 of a classic Metatrader line
 constexpr int CsvLowField = 4;
-const char* const SUnsupported = "Unsupported file format!";
 const char* const SNotNumberOnLine = "'%s' is not a valid floating point value (line %d)";
 constexpr int CsvPriceField = 5;     // field 6 of a Metatrader line, counted from 0
 constexpr int TxtPriceField = 4;     // field 5 of a DealBook360 line
@@ -53,8 +55,8 @@ int HeaderCloseColumn(const TStringList& Fields) { return ColumnOf(Fields, Close
 // take no more. Raises the platform's input/output text when the file cannot be read and
 // "File is not a text file" when it holds a NUL byte anywhere, also after the lines taken.
 template <typename TTake>
-void ForEachExportLine(const std::string& FileName, TTake&& Take) {
-  TTextLineReader Reader(FileName);
+void ForEachExportLine(const TExportSource& Source, TTake&& Take) {
+  TTextLineReader Reader = Source.Text ? TTextLineReader::OfText(*Source.Text) : TTextLineReader(Source.FileName);
   std::string_view Line;
   std::size_t Number = 0;
   bool Taking = true;
@@ -77,11 +79,32 @@ void ForEachExportLine(const std::string& FileName, TTake&& Take) {
   if (Reader.Error() != 0) throw EInOutError(ImportErrorText(Reader.Error()));
 }
 
+// A number written with a decimal comma: digits, one comma, digits, maybe a sign before.
+bool IsDecimalCommaNumber(std::string_view Field) {
+  if (!Field.empty() && (Field.front() == '-' || Field.front() == '+')) Field.remove_prefix(1);
+  const std::size_t Comma = Field.find(',');
+  if (Comma == std::string_view::npos || Comma == 0 || Comma + 1 == Field.size()) return false;
+  for (std::size_t i = 0; i < Field.size(); ++i)
+    if (i != Comma && (Field[i] < '0' || Field[i] > '9')) return false;
+  return true;
+}
+
+// The pieces of Line between the separators in Separators, empty ones included.
+std::vector<std::string_view> Pieces(std::string_view Line, std::string_view Separators) {
+  std::vector<std::string_view> Out;
+  for (std::size_t Start = 0;;) {
+    const std::size_t End = Line.find_first_of(Separators, Start);
+    Out.push_back(Line.substr(Start, End == std::string_view::npos ? std::string_view::npos : End - Start));
+    if (End == std::string_view::npos) return Out;
+    Start = End + 1;
+  }
+}
+
 // Raises the string list's own error for field Index of Line, which lacks it, with where:
 // "List index out of bounds (5) on line 7 of EURUSD.csv" (lines counted from 1).
 [[noreturn]] void RaiseMissingField(std::string_view Line, int Index, std::size_t Number, const std::string& FileName) {
   TStringList Fields;
-  SplitFields(Line, &Fields);
+  Fields.SetStrings(ExportFields(Line));
   try {
     Fields.Strings(Index);
   } catch (const EStringListError& E) {
@@ -100,8 +123,39 @@ void Append(TStringList& Prices, std::vector<std::string>&& Taken) {
   for (std::string& Price : Taken) Prices.Add(std::move(Price));
 }
 
+// Whether every comma among Pieces stands in a number written with a decimal comma.
+bool CommasOnlyInNumbers(const std::vector<std::string_view>& Pieces) {
+  return std::all_of(Pieces.begin(), Pieces.end(), [](std::string_view Piece) {
+    return Piece.find(',') == std::string_view::npos || IsDecimalCommaNumber(Trim(Piece));
+  });
+}
+
+// The separators of a line other than tab-and-comma (ExportFields), or empty for those. A
+// comma anywhere else than in a number keeps the line a comma-separated one.
+std::string_view SpreadsheetSeparators(std::string_view Line) {
+  if (Line.find(';') != std::string_view::npos && CommasOnlyInNumbers(Pieces(Line, ";\t"))) return ";\t";
+  if (Line.find('\t') == std::string_view::npos || Line.find(',') == std::string_view::npos) return {};
+  const std::vector<std::string_view> ByTab = Pieces(Line, "\t");
+  const bool Decimal = std::any_of(ByTab.begin(), ByTab.end(), [](std::string_view P) { return IsDecimalCommaNumber(Trim(P)); });
+  return Decimal && CommasOnlyInNumbers(ByTab) ? "\t" : std::string_view();
+}
+
+// A field of a spreadsheet's line with blanks at its ends dropped and a decimal comma read as
+// a point.
+std::string SpreadsheetField(std::string_view Piece) {
+  std::string Field = Trim(Piece);
+  if (IsDecimalCommaNumber(Field)) Field[Field.find(',')] = '.';
+  return Field;
+}
+
 // Field Index (from 0) of a line, or false when the line has fewer fields.
-bool FieldOf(std::string_view Line, int Index, std::string_view& Field) {
+bool FieldOf(std::string_view Line, int Index, std::string& Field) {
+  if (const std::string_view Separators = SpreadsheetSeparators(Line); !Separators.empty()) {
+    const std::vector<std::string_view> All = Pieces(Line, Separators);
+    if (Index < 0 || static_cast<std::size_t>(Index) >= All.size()) return false;
+    Field = SpreadsheetField(All[static_cast<std::size_t>(Index)]);
+    return true;
+  }
   std::size_t i = 0;
   for (int k = 0;; ++k) {
     while (i < Line.size() && IsSeparator(Line[i])) ++i;
@@ -109,33 +163,38 @@ bool FieldOf(std::string_view Line, int Index, std::string_view& Field) {
     const std::size_t Start = i;
     while (i < Line.size() && !IsSeparator(Line[i])) ++i;
     if (k == Index) {
-      Field = Line.substr(Start, i - Start);
+      Field.assign(Line.substr(Start, i - Start));
       return true;
     }
   }
 }
 
+// The fields of a line as a list, for its column names.
+TStringList FieldList(std::string_view Line) {
+  TStringList List;
+  List.SetStrings(ExportFields(Line));
+  return List;
+}
+
 // Appends field Index of every line from line First on (counted from 0), and, when the first
 // line is a newer Metatrader column header, the "<CLOSE>" column after it instead. A line
 // without the field raises the list's index error; what was taken before it stays.
-void AppendField(const std::string& FileName, std::size_t First, int Index, bool MayHaveHeader, TStringList& Prices) {
+void AppendField(const TExportSource& Source, std::size_t First, int Index, bool MayHaveHeader, TStringList& Prices) {
   std::vector<std::string> Taken;
   std::size_t Number = 0;
   std::string Missing;  // the line that lacks the field, raised after the whole file was checked
   bool Short = false;
-  ForEachExportLine(FileName, [&](std::string_view Line, bool IsFirst) {
+  std::string Field;
+  ForEachExportLine(Source, [&](std::string_view Line, bool IsFirst) {
     if (Number++ < First) return true;
     if (IsFirst && MayHaveHeader) {
-      TStringList Header;
-      SplitFields(Line, &Header);
-      if (const int Close = HeaderCloseColumn(Header); Close >= 0) {
+      if (const int Close = HeaderCloseColumn(FieldList(Line)); Close >= 0) {
         Index = Close;
         return true;
       }
     }
-    std::string_view Field;
     if (FieldOf(Line, Index, Field)) {
-      Taken.emplace_back(Field);
+      Taken.push_back(Field);
       return true;
     }
     Short = true;
@@ -143,7 +202,7 @@ void AppendField(const std::string& FileName, std::size_t First, int Index, bool
     return false;
   });
   Append(Prices, std::move(Taken));
-  if (Short) RaiseMissingField(Missing, Index, Number, FileName);
+  if (Short) RaiseMissingField(Missing, Index, Number, Source.FileName);
 }
 
 }  // namespace
@@ -163,6 +222,21 @@ bool NextField(std::string_view Line, std::size_t& Position, std::string& Field)
   Field.assign(Line.substr(Start, i - Start));
   Position = i;
   return i >= Line.size();
+}
+
+std::vector<std::string> ExportFields(std::string_view Line) {
+  std::vector<std::string> Fields;
+  if (const std::string_view Separators = SpreadsheetSeparators(Line); !Separators.empty()) {
+    for (const std::string_view Piece : Pieces(Line, Separators)) Fields.push_back(SpreadsheetField(Piece));
+    return Fields;
+  }
+  std::size_t Position = 0;
+  std::string Field;
+  for (bool Ended = false; !Ended;) {
+    Ended = NextField(Line, Position, Field);
+    if (!Field.empty()) Fields.push_back(std::move(Field));
+  }
+  return Fields;
 }
 
 void SplitFields(std::string_view Line, TStringList* List) {
@@ -188,18 +262,20 @@ std::string TextBetween(std::string_view Line, std::string_view StartTag, std::s
   return Trim(Line.substr(TextStart, End - TextStart));
 }
 
-void ReadCsvPrices(const std::string& FileName, TStringList& Prices) {
-  AppendField(FileName, 0, CsvPriceField, true, Prices);
+void ReadCsvPrices(const std::string& FileName, TStringList& Prices) { ReadCsvPrices(TExportSource{FileName, {}}, Prices); }
+
+void ReadCsvPrices(const TExportSource& Source, TStringList& Prices) {
+  AppendField(Source, 0, CsvPriceField, true, Prices);
 }
 
 namespace {
 
 // Calls Take(price text, line number from 1) for every fourth numeric cell of an XML export.
 template <typename TTake>
-void ForEachXmlPrice(const std::string& FileName, TTake&& Take) {
+void ForEachXmlPrice(const TExportSource& Source, TTake&& Take) {
   int Counter = 0;
   std::size_t Number = 0;
-  ForEachExportLine(FileName, [&](std::string_view Line, bool) {
+  ForEachExportLine(Source, [&](std::string_view Line, bool) {
     ++Number;
     const std::size_t Classic = Line.find(NumberCell);
     const std::size_t Tight = Line.find(NumberCellTight);
@@ -214,14 +290,18 @@ void ForEachXmlPrice(const std::string& FileName, TTake&& Take) {
 
 }  // namespace
 
-void ReadXmlPrices(const std::string& FileName, TStringList& Prices) {
+void ReadXmlPrices(const std::string& FileName, TStringList& Prices) { ReadXmlPrices(TExportSource{FileName, {}}, Prices); }
+
+void ReadXmlPrices(const TExportSource& Source, TStringList& Prices) {
   std::vector<std::string> Taken;
-  ForEachXmlPrice(FileName, [&](std::string Price, std::size_t) { Taken.push_back(std::move(Price)); });
+  ForEachXmlPrice(Source, [&](std::string Price, std::size_t) { Taken.push_back(std::move(Price)); });
   Append(Prices, std::move(Taken));
 }
 
-void ReadTxtPrices(const std::string& FileName, TStringList& Prices) {
-  AppendField(FileName, TxtHeaderLines, TxtPriceField, false, Prices);
+void ReadTxtPrices(const std::string& FileName, TStringList& Prices) { ReadTxtPrices(TExportSource{FileName, {}}, Prices); }
+
+void ReadTxtPrices(const TExportSource& Source, TStringList& Prices) {
+  AppendField(Source, TxtHeaderLines, TxtPriceField, false, Prices);
 }
 
 namespace {
@@ -247,32 +327,31 @@ struct TLayout {
 // The bars of the lines of an export from line Layout.First on, their closes as AppendField
 // takes them. A CSV may start with the newer column header, which names its columns; a TXT
 // names its columns on the line just before its first price line.
-TPriceHistory BarsOf(const std::string& FileName, TLayout Layout, bool CsvHeader, bool TxtColumns) {
+TPriceHistory BarsOf(const TExportSource& Source, TLayout Layout, bool CsvHeader, bool TxtColumns) {
   TPriceHistory History;
   std::size_t Number = 0;
   std::string Missing;  // the line that lacks a field, raised after the whole file was checked
   int MissingField = -1;
-  ForEachExportLine(FileName, [&](std::string_view Line, bool IsFirst) {
+  std::string Close, High, Low, Open;
+  ForEachExportLine(Source, [&](std::string_view Line, bool IsFirst) {
     ++Number;
     if (TxtColumns && Number == Layout.First) {
-      TStringList Columns;
-      SplitFields(Line, &Columns);
+      const TStringList Columns = FieldList(Line);
       Layout.High = ColumnOf(Columns, "High", true);
       Layout.Low = ColumnOf(Columns, "Low", true);
       Layout.Open = ColumnOf(Columns, "Open", true);
     }
     if (Number <= Layout.First) return true;
     if (IsFirst && CsvHeader) {
-      TStringList Header;
-      SplitFields(Line, &Header);
-      if (const int Close = HeaderCloseColumn(Header); Close >= 0) {
-        Layout = {0, Close, ColumnOf(Header, HighColumn), ColumnOf(Header, LowColumn), ColumnOf(Header, OpenColumn)};
+      const TStringList Header = FieldList(Line);
+      if (const int CloseColumnIndex = HeaderCloseColumn(Header); CloseColumnIndex >= 0) {
+        Layout = {0, CloseColumnIndex, ColumnOf(Header, HighColumn), ColumnOf(Header, LowColumn),
+                  ColumnOf(Header, OpenColumn)};
         return true;
       }
     }
     const bool Range = Layout.High >= 0 && Layout.Low >= 0;
     const bool Opens = Range && Layout.Open >= 0;
-    std::string_view Close, High, Low, Open;
     for (const auto& [Index, Field] : {std::pair{Layout.Close, &Close}, std::pair{Range ? Layout.High : Layout.Close, &High},
                                        std::pair{Range ? Layout.Low : Layout.Close, &Low},
                                        std::pair{Opens ? Layout.Open : Layout.Close, &Open}})
@@ -282,28 +361,90 @@ TPriceHistory BarsOf(const std::string& FileName, TLayout Layout, bool CsvHeader
         return false;
       }
     History.Close.push_back(NumberOnLine(Close, Number));
+    History.MostDecimals = std::max(History.MostDecimals, WrittenDecimals(Close).value_or(0));
     if (!Range) return true;
     History.High.push_back(NumberOnLine(High, Number));
     History.Low.push_back(NumberOnLine(Low, Number));
     if (Opens) History.Open.push_back(NumberOnLine(Open, Number));
     return true;
   });
-  if (MissingField >= 0) RaiseMissingField(Missing, MissingField, Number, FileName);
+  if (MissingField >= 0) RaiseMissingField(Missing, MissingField, Number, Source.FileName);
   return History;
+}
+
+std::string_view LastLine(std::string_view Text) {
+  while (!Text.empty() && (Text.back() == '\n' || Text.back() == '\r')) Text.remove_suffix(1);
+  const std::size_t End = Text.find_last_of("\r\n");
+  return End == std::string_view::npos ? Text : Text.substr(End + 1);
+}
+
+std::string_view FirstLine(std::string_view Text) { return Text.substr(0, Text.find_first_of("\r\n")); }
+
+// The line Index (from 0) of Text, or empty.
+std::string_view LineOf(std::string_view Text, int Index) {
+  for (int i = 0; i < Index && !Text.empty(); ++i) {
+    const std::size_t End = Text.find_first_of("\r\n");
+    if (End == std::string_view::npos) return {};
+    Text.remove_prefix(End + (Text.substr(End, 2) == "\r\n" ? 2 : 1));
+  }
+  return FirstLine(Text);
+}
+
+// Fields Date and Time of a line, joined by a blank; either may be missing (-1).
+std::string Joined(const TStringList& Fields, int Date, int Time) {
+  std::string Out;
+  if (Date >= 0 && Date < Fields.Count()) Out = Fields[Date];
+  if (Time >= 0 && Time < Fields.Count()) Out += (Out.empty() ? "" : " ") + Fields[Time];
+  return Out;
 }
 
 }  // namespace
 
-TPriceHistory ReadPriceHistory(const std::string& FileName) {
-  const std::string Extension = UpperCase(ExtractFileExt(FileName));
-  if (Extension == ".CSV") return BarsOf(FileName, {}, true, false);
-  if (Extension == ".TXT") return BarsOf(FileName, {TxtHeaderLines, TxtPriceField, -1, -1, -1}, false, true);
-  if (Extension != ".XML") throw EInOutError(SUnsupported);
+TPriceHistory ReadCsvHistory(const TExportSource& Source) { return BarsOf(Source, {}, true, false); }
+
+TPriceHistory ReadTxtHistory(const TExportSource& Source) {
+  return BarsOf(Source, {TxtHeaderLines, TxtPriceField, -1, -1, -1}, false, true);
+}
+
+TPriceHistory ReadXmlHistory(const TExportSource& Source) {
   TPriceHistory History;
-  ForEachXmlPrice(FileName, [&](const std::string& Price, std::size_t Line) {
+  ForEachXmlPrice(Source, [&](const std::string& Price, std::size_t Line) {
     History.Close.push_back(NumberOnLine(Price, Line));
+    History.MostDecimals = std::max(History.MostDecimals, WrittenDecimals(Price).value_or(0));
   });
   return History;
+}
+
+TPriceHistory ReadPriceHistory(const std::string& FileName) {
+  const TExportFormat* Format = ExportFormatOf(FileName);
+  if (Format == nullptr) throw EInOutError(SUnsupportedFormat);
+  return Format->ReadHistory(TExportSource{FileName, {}});
+}
+
+std::string CsvNewestBarTime(std::string_view Text) {
+  const TStringList Last = FieldList(LastLine(Text));
+  const TStringList Columns = FieldList(FirstLine(Text));
+  if (ColumnOf(Columns, CloseColumn, true) >= 0)
+    return Joined(Last, ColumnOf(Columns, "<DATE>", true), ColumnOf(Columns, "<TIME>", true));
+  return Joined(Last, 0, 1);
+}
+
+std::string TxtNewestBarTime(std::string_view Text) {
+  const TStringList Columns = FieldList(LineOf(Text, 2));
+  return Joined(FieldList(LastLine(Text)), ColumnOf(Columns, "Date", true), ColumnOf(Columns, "Time", true));
+}
+
+std::string XmlNewestBarTime(std::string_view Text) {
+  std::vector<std::string> Cells;
+  constexpr std::string_view Cell = "<Data ss:Type=\"String\">";
+  for (std::size_t At = Text.rfind(Cell); At != std::string_view::npos && Cells.size() < 2;
+       At = At == 0 ? std::string_view::npos : Text.rfind(Cell, At - 1)) {
+    const std::size_t Line = Text.find_first_of("\r\n", At);
+    Cells.insert(Cells.begin(),
+                 TextBetween(Text.substr(At, Line == std::string_view::npos ? Line : Line - At), Cell, "</Data>"));
+  }
+  if (Cells.size() == 2 && (Cells[0] == "Date" || Cells[1] == "Time")) return {};  // the column names
+  return Cells.size() == 2 ? Cells[0] + " " + Cells[1] : std::string();
 }
 
 }  // namespace qv

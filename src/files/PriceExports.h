@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,13 @@
 namespace qv {
 
 class TStringList;
+
+/// Where the lines of an export come from: the file FileName, read as a stream, or, when Text
+/// is given, a content of that file already read (errors still name FileName).
+struct TExportSource {
+  std::string FileName;
+  std::optional<std::string_view> Text;
+};
 
 /// Reads the next field of a line. A field is a maximal run of characters other than tab and
 /// comma; separators before it are skipped. Position is left on the separator after the field.
@@ -27,6 +35,14 @@ void SplitFields(std::string_view Line, TStringList* List);
 /// tag's position, without characters of code 32 or less at both ends. Empty when either tag
 /// is missing or the end tag found overlaps the start tag.
 std::string TextBetween(std::string_view Line, std::string_view StartTag, std::string_view EndTag);
+
+/// The fields of a line of an export. Most lines are split at tabs and commas as NextField
+/// splits them. A line holding a semicolon is split at semicolons and tabs, and a line whose
+/// tab-separated fields include a number written with a decimal comma ("1,08306") at tabs
+/// alone, as long as every comma of the line stands in such a number: in both, a decimal comma
+/// reads as a point, as spreadsheets set to a European language write them. Empty fields are kept only in those two kinds of line, where
+/// two separators in a row mean an empty column.
+std::vector<std::string> ExportFields(std::string_view Line);
 
 /// Metatrader CSV: appends field 6 of every line to Prices. When the first line is a column
 /// header of the newer export form ("<DATE>", "<TIME>", "<OPEN>", ... "<CLOSE>" ...), it is
@@ -45,15 +61,18 @@ std::string TextBetween(std::string_view Line, std::string_view StartTag, std::s
 std::string ReadExportText(const std::string& FileName);
 
 void ReadCsvPrices(const std::string& FileName, TStringList& Prices);
+void ReadCsvPrices(const TExportSource& Source, TStringList& Prices);
 
 /// TradeStation XML (spreadsheet 2003): every fourth numeric cell of the whole file is a
 /// price. A line counts when it holds a numeric cell opening, "<Data ss:Type="Number" >" or
 /// the same without the blank; only its first such cell counts, and its text runs up to
 /// "</Data>" on the same line (empty otherwise).
 void ReadXmlPrices(const std::string& FileName, TStringList& Prices);
+void ReadXmlPrices(const TExportSource& Source, TStringList& Prices);
 
 /// DealBook360 TXT: ignores the first three lines and appends field 5 of every further line.
 void ReadTxtPrices(const std::string& FileName, TStringList& Prices);
+void ReadTxtPrices(const TExportSource& Source, TStringList& Prices);
 
 /// A price history as an export holds it: one bar for every price the Load command takes
 /// from it, oldest first, with the high and low of each bar where the export has them, and
@@ -62,6 +81,7 @@ struct TPriceHistory {
   std::vector<double> Close;      // the prices the Load command reads
   std::vector<double> High, Low;  // one per bar, or both empty
   std::vector<double> Open;       // one per bar where High and Low are, or empty
+  int MostDecimals = 0;           // the most decimals a close is written with
   bool HasRange() const { return !High.empty(); }
 };
 
@@ -74,5 +94,16 @@ struct TPriceHistory {
 /// open with them from field 3, "<OPEN>" or "Open".
 /// Another extension raises EInOutError "Unsupported file format!".
 TPriceHistory ReadPriceHistory(const std::string& FileName);
+TPriceHistory ReadCsvHistory(const TExportSource& Source);
+TPriceHistory ReadXmlHistory(const TExportSource& Source);
+TPriceHistory ReadTxtHistory(const TExportSource& Source);
+
+/// The date and time of the newest bar of an export's Text, as the export writes them (empty
+/// when it has none): the first two fields of a classic Metatrader line, the "<DATE>" and
+/// "<TIME>" columns of the newer one, the "Date" and "Time" columns a DealBook360 TXT names,
+/// the last two text cells of an XML export.
+std::string CsvNewestBarTime(std::string_view Text);
+std::string XmlNewestBarTime(std::string_view Text);
+std::string TxtNewestBarTime(std::string_view Text);
 
 }  // namespace qv

@@ -75,6 +75,7 @@ void WriteSignalFile(const std::string& FileName, const TSignalRecord& R) {
   Keys.emplace_back("ShortTermNoData", R.ShortTermNoData ? "1" : "0");
   Keys.emplace_back("LongTermNoData", R.LongTermNoData ? "1" : "0");
   Keys.emplace_back("NotCalculated", R.NotCalculated ? "1" : "0");
+  Keys.emplace_back("Instrument", TextValue(R.Instrument));
   // One replacement of the file for all keys: it holds either the old content or the new.
   TIniFile(FileName).WriteValues(SMain, Keys);
 }
@@ -111,6 +112,7 @@ TSignalRecord ReadSignalFile(const std::string& FileName) {
   R.ShortTermNoData = Ini.ReadBool(SMain, "ShortTermNoData", false);
   R.LongTermNoData = Ini.ReadBool(SMain, "LongTermNoData", false);
   R.NotCalculated = Ini.ReadBool(SMain, "NotCalculated", true);
+  R.Instrument = ReadText(Ini, "Instrument");
   return R;
 }
 

@@ -32,6 +32,7 @@ struct TSignalRecord {
   bool ShortTermNoData = false;
   bool LongTermNoData = false;
   bool NotCalculated = true;
+  std::string Instrument;                       // the instrument of the prices; empty for typed ones
 };
 
 /// Writes every key of the record into section "Main", in the order of a file the program

@@ -88,6 +88,25 @@ TTextLineReader::TTextLineReader(const std::string& FileName) {
   if (::fstat(FHandle, &Info) == 0) FFileSize = static_cast<std::size_t>(Info.st_size);
 }
 
+TTextLineReader TTextLineReader::OfText(std::string_view Text) {
+  TTextLineReader Reader;
+  Reader.FText = Text.data() != nullptr ? Text : std::string_view("", 0);
+  Reader.FEnded = true;
+  Reader.FFileSize = Text.size();
+  Reader.FEnd = Text.size();
+  return Reader;
+}
+
+TTextLineReader::TTextLineReader(TTextLineReader&& Other) noexcept
+    : FHandle(std::exchange(Other.FHandle, -1)),
+      FError(Other.FError),
+      FEnded(Other.FEnded),
+      FFileSize(Other.FFileSize),
+      FBuffer(std::move(Other.FBuffer)),
+      FText(Other.FText),
+      FBegin(Other.FBegin),
+      FEnd(Other.FEnd) {}
+
 TTextLineReader::~TTextLineReader() {
   if (FHandle >= 0) ::close(FHandle);
 }
@@ -114,7 +133,7 @@ bool TTextLineReader::Fill() {
 bool TTextLineReader::ReadLine(std::string_view& Line) {
   std::size_t Scan = FBegin;  // where the search for a line end goes on
   for (;;) {
-    const char* Data = FBuffer.data();
+    const char* Data = this->Data();
     std::size_t i = Scan;
     while (i < FEnd && Data[i] != '\r' && Data[i] != '\n') ++i;
     if (i < FEnd) {
@@ -126,7 +145,7 @@ bool TTextLineReader::ReadLine(std::string_view& Line) {
           continue;
         }
         if (FError != 0) return false;
-        Data = FBuffer.data();
+        Data = this->Data();
         i = FBegin + Scan;
       }
       Line = std::string_view(Data + FBegin, i - FBegin);
@@ -138,7 +157,7 @@ bool TTextLineReader::ReadLine(std::string_view& Line) {
     Scan = FEnd - FBegin;
     if (!Fill()) {
       if (FError != 0 || FBegin == FEnd) return false;
-      Line = std::string_view(FBuffer.data() + FBegin, FEnd - FBegin);  // the last line has no line end
+      Line = std::string_view(this->Data() + FBegin, FEnd - FBegin);  // the last line has no line end
       FBegin = FEnd;
       return true;
     }

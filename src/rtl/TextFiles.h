@@ -27,7 +27,10 @@ class TTextLineReader {
 public:
   /// Opens the file; a failure shows in Error() and the reader gives no lines.
   explicit TTextLineReader(const std::string& FileName);
+  /// Gives the lines of a text already in memory, split as a file's are; Text must outlive it.
+  static TTextLineReader OfText(std::string_view Text);
   ~TTextLineReader();
+  TTextLineReader(TTextLineReader&& Other) noexcept;
   TTextLineReader(const TTextLineReader&) = delete;
   TTextLineReader& operator=(const TTextLineReader&) = delete;
 
@@ -40,12 +43,15 @@ public:
   std::size_t FileSize() const { return FFileSize; }
 
 private:
+  TTextLineReader() = default;
   bool Fill();  // reads more of the file behind what is held; false at the end or on a failure
+  const char* Data() const { return FText.data() != nullptr ? FText.data() : FBuffer.data(); }
   int FHandle = -1;
   int FError = 0;
   bool FEnded = false;
   std::size_t FFileSize = 0;
   std::string FBuffer;     // bytes read and not yet returned are [FBegin, FEnd)
+  std::string_view FText;  // the text read instead of a file, if any
   std::size_t FBegin = 0;
   std::size_t FEnd = 0;
 };

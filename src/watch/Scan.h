@@ -15,12 +15,10 @@
 #include <vector>
 
 #include "calculator/SignalBatch.h"
+#include "files/Instrument.h"
 #include "watch/CompleteFile.h"
 
 namespace qv {
-
-/// The time frame a new calculator window shows ("15 Min").
-inline constexpr int NewWindowTimeFrame = 1;
 
 /// What a scan computes the signals with.
 struct TScanSettings {
@@ -28,18 +26,9 @@ struct TScanSettings {
   std::optional<std::uint64_t> Seed;   // every file as `signals --seed` with it; none: fresh seeds
   int Threads = 0;                     // 0: every core
   std::optional<int> TimeFrame;        // none: the one the file name gives, else "15 Min"
-  std::string OptionsFile;             // the options of the time frames; empty: the user's
+  std::optional<int> Decimals;         // none: the instrument's
+  std::string OptionsFile;             // the options of the instruments; empty: the user's
 };
-
-/// The instrument and time frame a file name gives: "EURUSD-M15.csv" is EURUSD at "15 Min".
-/// A name part M5, M15, M30, H1, H4, D1 or W1 (any case, between "-", "_", " " or ".") names
-/// the time frame and the parts before it the instrument; otherwise the instrument is the
-/// name without its extension and there is no time frame.
-struct TFileName {
-  std::string Instrument;
-  std::optional<int> TimeFrame;
-};
-TFileName InstrumentOf(const std::string& FileName);
 
 /// One export read as a new window's Load command reads it, ready to be computed.
 struct TScanInput {
@@ -50,14 +39,13 @@ struct TScanInput {
   std::string LastPrice;     // the newest price as the short-term field shows it
   std::string LastTime;      // date and time of the newest bar as the export writes them, or empty
   TSeriesInput Short, Long;  // the series as Calculate takes them from the fields
-  bool LongNoData = false;   // fewer than ten prices for the long-term series
 };
 
 /// An input that names its file, its instrument and time frame, and holds nothing else yet.
 TScanInput NamedInput(const std::string& FileName, const TScanSettings& Settings);
 
 /// Reads the complete Text of an export named FileName (its extension chooses the reader)
-/// into a scan input, with the options of the time frame. Raises what Load and Calculate
+/// into a scan input, with the options of its instrument and time frame. Raises what Load and Calculate
 /// raise for it: the readers' errors, "Unsupported file format!", the conversion errors of a
 /// price that is no number or missing (fewer than ten prices) saying where it is.
 TScanInput ScanInputOf(const std::string& FileName, const std::string& Text, const TScanSettings& Settings);

@@ -38,7 +38,7 @@ TBacktestResult HandMade() {
   for (int i = 0; i < 5; ++i) {
     TDecision D;
     D.Kind = Kinds[i];
-    SetLevels(D, History.Bars[static_cast<std::size_t>(9 + i)].Close, {30, 30, 4, 10000, false}, ShortTermRule);
+    SetLevels(D, History.Bars[static_cast<std::size_t>(9 + i)].Close, {30, 30, 4, false}, ShortTermRule);
     Short[static_cast<std::size_t>(i)] = {D.Kind, 60, 40, 1.2, D.StopLossLevel, D.TakeProfitLevel, {0, 0, 0}};
     Short[static_cast<std::size_t>(i)].Count[static_cast<std::size_t>(D.Kind)] = 1;
     Long[static_cast<std::size_t>(i)].Count[SignalKind::NoTrade] = 1;
@@ -113,7 +113,7 @@ TEST(ReportTest, FewClosedTradesAreSaidFirstAndTheChartMarksTheOpenOnes) {
   for (const int i : {2, 3}) {
     TDecision D;
     D.Kind = SignalKind::Buy;
-    SetLevels(D, History.Bars[static_cast<std::size_t>(9 + i)].Close, {30, 30, 4, 10000, false}, ShortTermRule);
+    SetLevels(D, History.Bars[static_cast<std::size_t>(9 + i)].Close, {30, 30, 4, false}, ShortTermRule);
     Short[static_cast<std::size_t>(i)] = {D.Kind, 60, 40, 1.1, D.StopLossLevel, D.TakeProfitLevel, {1, 0, 0}};
   }
   const TBacktestResult R = ScoreBacktest(History, S, Short, Long);

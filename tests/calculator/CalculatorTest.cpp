@@ -213,12 +213,12 @@ TEST_F(Calculator, ASeriesWithAnEmptyFieldHasNoData) {
 TEST_F(Calculator, ABadPriceEndsTheCommandAndRemovesTheLearningFile) {
   Type(1, Rising);
   Type(11, Rising);
-  Form->Edit(3).SetText("1,3320");
+  Form->Edit(3).SetText("1.33x20");
   try {
     Form->CalculateButtonClick();
     FAIL() << "no error";
   } catch (const EConvertError& E) {
-    EXPECT_EQ(E.Message(), "'1,3320' is not a valid floating point value");
+    EXPECT_EQ(E.Message(), "'1.33x20' is not a valid floating point value (short-term price 3)");
   }
   EXPECT_TRUE(Form->NotCalculated);
   EXPECT_TRUE(Form->ProgressBar1.Visible());  // an error leaves the bar as it was

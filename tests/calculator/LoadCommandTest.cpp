@@ -55,14 +55,18 @@ TEST_F(LoadCommand, ACsvFillsTheListAndBothSeries) {
             "All Supported Files|*.CSV;*.XML;*.TXT;*.SAV");
 }
 
-TEST_F(LoadCommand, PricesAreWrittenWithTheWindowsDecimals) {
+TEST_F(LoadCommand, PricesAreWrittenWithTheDecimalsOfTheirInstrument) {
+  // An instrument seen for the first time is quoted in the decimals of its prices; one with
+  // decimals of its own keeps them.
   const std::string File = Write("d.csv", Repeat("a,b,c,d,e,1.4567,g\n", 10));
   Form->DecimalComboBox.SetItemIndex(1);
   Load(File);
-  EXPECT_EQ(Form->Edit(1).Text(), "1.46");
-  Form->DecimalComboBox.SetItemIndex(0);
-  Load(Write("e.csv", Repeat("a,b,c,d,e,1.5,g\n", 10)));
-  EXPECT_EQ(Form->Edit(10).Text(), " 1.5");
+  EXPECT_EQ(Form->Decimals, 4);
+  EXPECT_EQ(Form->Edit(1).Text(), "1.4567");
+  SaveInstrumentOptions("e", 1, {30, 30, 2}, Form->OptionsFile());
+  Load(Write("e.csv", Repeat("a,b,c,d,e,1.5678,g\n", 10)));
+  EXPECT_EQ(Form->Decimals, 2);
+  EXPECT_EQ(Form->Edit(10).Text(), "1.57");
   ASSERT_EQ(Script.OpenDialogs.size(), 2u);
   EXPECT_EQ(Script.OpenDialogs[1].FileName, File);  // the dialog remembers the last file
 }
@@ -78,14 +82,14 @@ TEST_F(LoadCommand, LoadingAgainInFromFileModeOpensTheDialogAgain) {
   Load(Csv("a.csv", 10));
   Load(std::nullopt);
   EXPECT_EQ(Script.OpenDialogs.size(), 2u);
-  EXPECT_EQ(Form->ComboBox1.Text(), "Manual");  // cancelled
+  EXPECT_EQ(Form->ComboBox1.Text(), "From File");  // cancelled: the window stays as it was
   EXPECT_EQ(Load(Csv("a.csv", 10)), TCommandOutcome::Done);
   EXPECT_EQ(Load(Csv("b.csv", 11)), TCommandOutcome::Done) << "loading again in \"From File\" mode";
   EXPECT_EQ(Form->ComboBox1.Text(), "From File");
   EXPECT_EQ(Form->Memo5.Count(), 11);
 }
 
-TEST_F(LoadCommand, AnUnsupportedExtensionEmptiesTheListOnly) {
+TEST_F(LoadCommand, AnUnsupportedExtensionChangesNothing) {
   Form->Edit(1).SetText("keep");
   Form->Memo5.Add("1.1");
   EXPECT_EQ(Load(Write("prices.DAT", "1,2,3,4,5,6\n")), TCommandOutcome::Refused);
@@ -93,8 +97,9 @@ TEST_F(LoadCommand, AnUnsupportedExtensionEmptiesTheListOnly) {
   EXPECT_EQ(Script.Messages[0].Text, "Unsupported file format!");
   EXPECT_EQ(Script.Messages[0].Caption, "Information");
   EXPECT_EQ(Form->Edit(1).Text(), "keep");
-  EXPECT_EQ(Form->Memo5.Count(), 0);
-  EXPECT_EQ(Form->ComboBox1.Text(), "From File");
+  EXPECT_EQ(Form->Memo5.Count(), 1);
+  EXPECT_EQ(Form->ComboBox1.Text(), "Manual");
+  EXPECT_EQ(Form->Caption(), "Calculate");
 }
 
 TEST_F(LoadCommand, ErrorsKeepWhatWasThere) {
@@ -106,7 +111,7 @@ TEST_F(LoadCommand, ErrorsKeepWhatWasThere) {
     EXPECT_EQ(E.Message(), "'' is not a valid floating point value (short.csv holds 4 prices, fewer than ten)");
   }
   EXPECT_EQ(Form->Edit(1).Text(), "keep");
-  EXPECT_EQ(Form->Memo5.Count(), 4);
+  EXPECT_EQ(Form->Memo5.Count(), 0);
 
   try {
     Load(Write("broken.csv", "a,b,c,d,e,1.5,g\na,b,c\n"));
@@ -114,7 +119,7 @@ TEST_F(LoadCommand, ErrorsKeepWhatWasThere) {
   } catch (const EStringListError& E) {
     EXPECT_EQ(E.Message(), "List index out of bounds (5) on line 2 of broken.csv");
   }
-  EXPECT_EQ(Form->Memo5.Count(), 1);
+  EXPECT_EQ(Form->Memo5.Count(), 0);
   EXPECT_EQ(Form->Edit(1).Text(), "keep");
 
   std::string Bad;

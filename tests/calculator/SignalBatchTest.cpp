@@ -27,7 +27,6 @@ TSeriesInput SeriesOf(int Count, double Start, double Step, double Wave, const T
   S.Settings.StopLoss = 30;
   S.Settings.TakeProfit = 40;
   S.Settings.Decimals = Decimals;
-  S.Settings.PipFactor = static_cast<int>(std::pow(10.0, Decimals));
   S.Rule = &Rule;
   return S;
 }

@@ -150,7 +150,6 @@ TEST_F(SignalOfSeriesTest, GivesTheWindowsResultToTheBit) {
   Settings.StopLoss = 30;
   Settings.TakeProfit = 30;
   Settings.Decimals = 2;
-  Settings.PipFactor = 100;
   TNeuralNetExtended Net(nullptr);
   ConfigureNetwork(Net);
   SetRepeatableSeed(77);

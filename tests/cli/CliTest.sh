@@ -27,7 +27,7 @@ check "levels of a rising series" 0 'Stop loss: +1\.3360' -- "$CLI" signals --sh
 check "json" 0 '^\{"short":\{"signal":"Buy","buy":[0-9.]+,"sell":[0-9.]+,"probability":"Buy [0-9.]+% Sell [0-9.]+%","predicted":"1\.3[0-9]{3}","stopLoss":"1\.3360","takeProfit":"1\.3420","noData":false\},"long":\{"signal":null,' -- "$CLI" signals --short "$RISING" --stop-loss 30 --take-profit 30 --decimals 4 --json --seed 3
 check "seeded runs repeat" 0 '' -- bash -c "[ \"\$('$CLI' signals --short $SHORT --seed 9)\" = \"\$('$CLI' signals --short $SHORT --seed 9)\" ]"
 check "missing series" 0 '^Long term: no data$' -- "$CLI" signals --short "$SHORT"
-check "bad price" 1 "^'x' is not a valid floating point value\.$" -- "$CLI" signals --short 1,x,3,4,5,6,7,8,9,10
+check "bad price" 1 "^'x' is not a valid floating point value \(short-term price 2\)$" -- "$CLI" signals --short 1,x,3,4,5,6,7,8,9,10
 check "bad stop loss" 2 'stop-loss takes a whole number' -- "$CLI" signals --stop-loss 1.5
 check "five decimals: levels in units of the fifth" 0 'Stop loss: +1\.12355$' -- "$CLI" signals --short 1.12300,1.12310,1.12320,1.12330,1.12340,1.12350,1.12360,1.12370,1.12380,1.12385 --stop-loss 30 --take-profit 30 --decimals 5 --seed 3
 check "an import error names its line" 1 "^List index out of bounds \(5\) on line 2 of short-line\.csv\.$" -- bash -c "printf 'd,t,1,1,1,1.1,0\nd,t,1,1\n' > '$WORK/short-line.csv' && '$CLI' import '$WORK/short-line.csv'"

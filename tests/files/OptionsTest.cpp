@@ -1,3 +1,4 @@
+#include "files/Instrument.h"
 #include "files/Options.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,31 @@ TEST_F(OptionsTest, SaveKeepsOtherSectionsAndKeys) {
 }
 
 // Tests run as root, who may write any file; a file without write bits is refused all the same.
+TEST_F(OptionsTest, AnInstrumentHasItsOwnSettingsOrThoseOfTypedPrices) {
+  SaveOptions(1, 25, 35, 3, Sys);  // typed prices on 15 Min
+  // Nothing stored for GOLD: typed prices' levels, the quoted decimals where known.
+  EXPECT_EQ(LoadInstrumentOptions("GOLD", 1, 2, Sys).StopLoss, 25);
+  EXPECT_EQ(LoadInstrumentOptions("GOLD", 1, 2, Sys).Decimals, 2);
+  EXPECT_EQ(LoadInstrumentOptions("GOLD", 1, std::nullopt, Sys).Decimals, 3);
+  SaveInstrumentOptions("GOLD", 1, {300, 400, 1}, Sys);
+  const TInstrumentOptions Gold = LoadInstrumentOptions("gold", 1, 2, Sys);  // names match in any case
+  EXPECT_EQ(Gold.StopLoss, 300);
+  EXPECT_EQ(Gold.TakeProfit, 400);
+  EXPECT_EQ(Gold.Decimals, 1);
+  EXPECT_EQ(LoadInstrumentOptions("GOLD", 5, 2, Sys).StopLoss, DefaultStopLoss(5));
+  EXPECT_EQ(LoadInstrumentOptions("GOLD", 5, 2, Sys).Decimals, 1);  // decimals for every time frame
+  // Typed prices, and an instrument named like the main section, keep theirs.
+  const TInstrumentOptions Typed = LoadInstrumentOptions("", 1, 2, Sys);
+  EXPECT_EQ(Typed.StopLoss, 25);
+  EXPECT_EQ(Typed.Decimals, 3);
+  SaveInstrumentOptions("Main", 1, {5, 6, 5}, Sys);
+  EXPECT_EQ(LoadInstrumentOptions("", 1, {}, Sys).StopLoss, 25);
+  // A name that could not stand in a section header is kept without the characters that break it.
+  EXPECT_EQ(InstrumentKey(" DAX[40]\n "), "DAX40");
+  SaveInstrumentOptions("DAX[40]", 1, {7, 8, 1}, Sys);
+  EXPECT_EQ(LoadInstrumentOptions("DAX40", 1, {}, Sys).StopLoss, 7);
+}
+
 TEST_F(OptionsTest, ReadOnlyFileIsRefusedAndLeftAsItWas) {
   const std::string Before = "[Main]\r\nStopLoss0=1\r\n";
   WriteBytes(Sys, Before);

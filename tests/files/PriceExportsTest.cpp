@@ -272,6 +272,34 @@ TEST_F(PriceExportsTest, TxtIgnoresThreeLinesAndTakesTheFifthField) {
   for (const ReaderCase& Row : Cases) Check(Row);
 }
 
+TEST_F(PriceExportsTest, SpreadsheetLinesWithDecimalCommasGiveTheirPrices) {
+  const ReaderCase Cases[] = {
+      {"tabs and decimal commas under the newer header", ReadCsvPrices,
+       "<DATE>\t<TIME>\t<OPEN>\t<HIGH>\t<LOW>\t<CLOSE>\n2024.03.04\t10:00\t1,08512\t1,08547\t1,08490\t1,08531\n",
+       {"1.08531"}, Fails::No, ""},
+      {"tabs and decimal commas, classic columns", ReadCsvPrices, "2024.03.04\t10:00\t1,1\t1,3\t1,0\t1,2\t7\n",
+       {"1.2"}, Fails::No, ""},
+      {"semicolons and decimal commas", ReadCsvPrices, "04.03.2024;10:00;1,08512;1,08547;1,08490;1,08531;412\n",
+       {"1.08531"}, Fails::No, ""},
+      {"semicolons and decimal points", ReadCsvPrices, "2024.03.04;10:00;1.1;1.3;1.0;1.2;7\n", {"1.2"}, Fails::No, ""},
+      {"an empty column between semicolons keeps its place", ReadCsvPrices, "a;b;;d;e;1,5;g\n", {"1.5"}, Fails::No, ""},
+      {"a semicolon line lacking the price", ReadCsvPrices, "a;1,2;c\n", {}, Fails::ListIndex,
+       "List index out of bounds (5) on line 1 of export.dat"},
+      {"txt with semicolons", ReadTxtPrices,
+       "EUR/USD, Daily\nDealBook 360 chart data\nDate;Open;High;Low;Close\n22/01/2024;1,0892;1,0915;1,0870;1,0887\n",
+       {"1.0887"}, Fails::No, ""},
+  };
+  for (const ReaderCase& Row : Cases) Check(Row);
+  // The history reads the same way, highs and lows included.
+  const std::string Path = PathOf("comma.csv");
+  WriteBytes(Path, "<DATE>\t<HIGH>\t<LOW>\t<CLOSE>\n2024.03.04\t1,08547\t1,08490\t1,08531\n");
+  const TPriceHistory History = ReadPriceHistory(Path);
+  EXPECT_EQ(History.Close, std::vector<double>{1.08531});
+  EXPECT_EQ(History.High, std::vector<double>{1.08547});
+  EXPECT_EQ(History.Low, std::vector<double>{1.08490});
+  EXPECT_EQ(History.MostDecimals, 5);
+}
+
 TEST_F(PriceExportsTest, XmlTakesEveryFourthNumericCellOfTheFile) {
   // A row of the spreadsheet export: a date cell, then one numeric cell per line.
   const auto Row = [](std::initializer_list<const char*> Cells, const char* Opening = "<Data ss:Type=\"Number\" >") {
@@ -458,7 +486,7 @@ TEST(PriceExportExamplesTest, EverySampleExportReads) {
     const TPriceHistory History = ReadPriceHistory(Path);
     ASSERT_EQ(History.Close.size(), Prices.Items().size());
     for (std::size_t i = 0; i < History.Close.size(); ++i) EXPECT_EQ(History.Close[i], StrToFloat(Prices[static_cast<int>(i)]));
-    EXPECT_EQ(History.HasRange(), Row.Read != ReadXmlPrices);
+    EXPECT_EQ(History.HasRange(), Row.Read != static_cast<TReader>(ReadXmlPrices));
     for (std::size_t i = 0; i < History.High.size(); ++i)
       EXPECT_TRUE(History.Low[i] <= History.Close[i] && History.Close[i] <= History.High[i]) << "bar " << i;
   }

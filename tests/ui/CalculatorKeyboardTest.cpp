@@ -283,11 +283,11 @@ void CalculatorKeyboardTest::aBadValueShowsOneBoxAndItsFieldIsMarkedAndFocused()
   StopLoss->selectAll();
   QTest::keyClicks(StopLoss, "30");
   QVERIFY(!StopLoss->property("Marked").toBool());
-  Type(6, "1,3037");
+  Type(6, "1.30x7");
   FScript->Errors.clear();
   QTest::mouseClick(Child<QAbstractButton>("Image12"), Qt::LeftButton);
   QCoreApplication::processEvents();
-  QCOMPARE(FScript->Errors, (std::vector<std::string>{"'1,3037' is not a valid floating point value."}));
+  QCOMPARE(FScript->Errors, (std::vector<std::string>{"'1.30x7' is not a valid floating point value (short-term price 6)"}));
   QCOMPARE(Focused(), Child<QWidget>("Edit6"));
   QVERIFY(FWindow->Model().Edit(6).Marked());
   QVERIFY(!FWindow->Model().StopLossEdit.Marked());

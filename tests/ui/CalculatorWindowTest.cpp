@@ -442,11 +442,11 @@ void CalculatorWindowTest::loadingAnExportSwitchesToFromFile() {
   File.close();
   FScript->Files.push_back(Path.toStdString());
   Click("LoadImage");
-  QCOMPARE(FWindow->windowTitle(), QStringLiteral("EUR/USD 15 Min - prices.csv"));
+  QCOMPARE(FWindow->windowTitle(), QStringLiteral("prices 15 Min - prices.csv"));  // the file names its instrument
   QCOMPARE(Child<QComboBox>("ComboBox1")->currentText(), QStringLiteral("From File"));
-  QCOMPARE(Child<QLineEdit>("Edit1")->text(), QStringLiteral("1.0300"));
-  QCOMPARE(Child<QLineEdit>("Edit10")->text(), QStringLiteral("1.1200"));
-  QCOMPARE(Child<QLineEdit>("Edit11")->text(), QStringLiteral("1.0300"));
+  QCOMPARE(Child<QLineEdit>("Edit1")->text(), QStringLiteral("1.03"));  // quoted in two decimals
+  QCOMPARE(Child<QLineEdit>("Edit10")->text(), QStringLiteral("1.12"));
+  QCOMPARE(Child<QLineEdit>("Edit11")->text(), QStringLiteral("1.03"));
   QVERIFY(!Child<QLineEdit>("Edit11")->isEnabled());
   QVERIFY(!Child<QLineEdit>("LongTermAddEdit")->isEnabled());
 

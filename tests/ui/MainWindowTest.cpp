@@ -185,7 +185,12 @@ void MainWindowTest::openActsOnTheActiveWindow() {
   TCalculatorWindow* Second = FForm->new1Click();
   FForm->MdiArea()->setActiveSubWindow(
       qobject_cast<QMdiSubWindow*>(First->parentWidget()));
-  FScript->Files.push_back(std::string("/nowhere/deal.SAV"));
+  const QString Deal = QDir(FFolder->path()).filePath("deal.SAV");
+  QFile File(Deal);
+  QVERIFY(File.open(QIODevice::WriteOnly));
+  File.write("[Main]\nVal_1_01=1.1\nTimeFrame=1\n");
+  File.close();
+  FScript->Files.push_back(Deal.toStdString());
   FForm->Open1->trigger();
   QCOMPARE(First->windowTitle(), QStringLiteral("EUR/USD 15 Min - deal.SAV"));
   QCOMPARE(Second->windowTitle(), QStringLiteral("EUR/USD 15 Min"));

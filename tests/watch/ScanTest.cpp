@@ -44,8 +44,7 @@ TEST(InstrumentOfTest, TakesTheInstrumentAndTimeFrameFromTheFileName) {
 struct ScanTest : test::WindowTest {
   TScanSettings Settings() const {
     TScanSettings S;
-    S.OptionsFile = PathOf("SYS");
-    S.TimeFrame = NewWindowTimeFrame;  // as a new window loads every file
+    S.OptionsFile = PathOf("SYS");  // the time frame is the one the name gives, as a window loading it takes
     return S;
   }
 };

@@ -1,0 +1,37 @@
+// The price exports the programs read, in one table: each format's extension, the filter of
+// the open dialog, its reader of the prices the Load command takes, its reader of a whole
+// history and where the newest bar's time stands. Everything that opens an export chooses
+// its reader here, by the file's extension.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "files/PriceExports.h"
+
+namespace qv {
+
+/// The error of a file whose extension names no format the programs read.
+inline constexpr const char* SUnsupportedFormat = "Unsupported file format!";
+
+/// One kind of export.
+struct TExportFormat {
+  std::string_view Extension;  // ".CSV", matched in any case
+  std::string_view Filter;     // the open dialog's entry: "CSV (Metatrader)|*.CSV"
+  void (*ReadPrices)(const TExportSource& Source, TStringList& Prices);  // as Load takes them
+  TPriceHistory (*ReadHistory)(const TExportSource& Source);             // every bar, with its range
+  std::string (*NewestBarTime)(std::string_view Text);                  // date and time, or empty
+};
+
+/// Every export format, in the order the open dialog lists them.
+std::span<const TExportFormat> ExportFormats();
+
+/// The format of a file by its extension, or null when none reads it.
+const TExportFormat* ExportFormatOf(std::string_view FileName);
+
+/// The filter of the Load command's open dialog: each export, then the signal data file, then
+/// all of them at once.
+std::string LoadDialogFilter();
+
+}  // namespace qv
