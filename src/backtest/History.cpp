@@ -1,6 +1,7 @@
 #include "backtest/History.h"
 
 #include "calculator/NeuralNetExtend.h"
+#include "files/ExportFormats.h"
 #include "files/Instrument.h"
 #include "files/PriceExports.h"
 #include "files/SignalFile.h"
@@ -41,6 +42,13 @@ THistory HistoryOfPrices(const std::vector<std::string>& Prices, const std::vect
     Close.push_back(Value);
   }
   return HistoryOf(Close, High, Low, Open);
+}
+
+THistory HistoryOfExport(const std::string& FileName, const std::string& Text) {
+  const TExportFormat* Format = ExportFormatOf(FileName);
+  if (Format == nullptr) throw EInOutError(SUnsupportedFormat);
+  const TPriceHistory Read = Format->ReadHistory(TExportSource{FileName, Text});
+  return HistoryOf(Read.Close, Read.High, Read.Low, Read.Open);
 }
 
 THistoryFile LoadHistory(const std::string& FileName) {

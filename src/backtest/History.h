@@ -25,6 +25,10 @@ struct THistoryFile {
 /// format!".
 THistoryFile LoadHistory(const std::string& FileName);
 
+/// The history of an export whose whole content is Text (a content a file watch took), read as
+/// LoadHistory reads the file FileName; its extension chooses the reader.
+THistory HistoryOfExport(const std::string& FileName, const std::string& Text);
+
 /// A history of price texts, such as a window's loaded price list, with the high and low of
 /// each price when there is one of each for every price (a range only when some bar's high or
 /// low differs from its close), and the opens when there is one for every price too. A text

@@ -196,6 +196,12 @@ std::string RecordText(const TSeriesReport& Series) {
   return Text + " - " + Series.Verdict.Words;
 }
 
+std::string RecordRate(const TSeriesReport& Series) {
+  const TStrategyStats& S = Series.Signal.Stats;
+  if (S.Directions == 0) return "none scored";
+  return FormatFixed(100.0 * S.Hits / S.Directions, 0, 0) + "% of " + Count(S.Directions);
+}
+
 std::vector<std::string> SeriesNotes(const TSeriesReport& Series) {
   std::vector<std::string> Lines;
   Lines.push_back("Verdict: " + Series.Verdict.Sentence);

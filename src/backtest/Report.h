@@ -34,6 +34,9 @@ std::optional<std::string> ClosedCaveat(const TSeriesReport& Series);
 /// (the last move on the bars both traded), or "No Buy or Sell to score - nothing to judge".
 std::string RecordText(const TSeriesReport& Series);
 
+/// How often a series' signal was right, for a table cell: "48% of 164", or "none scored".
+std::string RecordRate(const TSeriesReport& Series);
+
 /// The lines under a series' table: the verdict in plain words, and how far the predicted
 /// price was from the next close beside predicting no change.
 std::vector<std::string> SeriesNotes(const TSeriesReport& Series);

@@ -11,6 +11,9 @@ namespace qv {
 
 namespace {
 
+// The most trials whose probabilities are summed as they stand (2^-1000 is still a double).
+constexpr int LinearTrials = 1000;
+
 // log(exp(A) + exp(B)) without leaving the range of a double.
 double LogAddExp(double A, double B) {
   const double High = std::max(A, B), Low = std::min(A, B);
@@ -52,16 +55,27 @@ std::string Names(const std::vector<TBeside>& Of) {
 double BinomialPValue(int Successes, int Trials) {
   if (Trials <= 0) return 1;
   const int Tail = std::min(Successes, Trials - Successes);
-  if (2 * Tail >= Trials) return 1;  // half right: nothing is less likely under a coin
-  // P(X <= Tail) for X ~ Binomial(Trials, 1/2), summed in logs: C(n, i + 1) = C(n, i) (n - i) / (i + 1).
-  double LogTerm = -Trials * std::numbers::ln2;
-  double LogSum = LogTerm;
-  for (int i = 0; i < Tail; ++i) {
-    LogTerm += std::log(static_cast<double>(Trials - i)) - std::log(static_cast<double>(i + 1));
-    LogSum = LogAddExp(LogSum, LogTerm);
+  // Half right, or as near as an odd count allows: the smaller tail holds half of everything,
+  // and nothing is less likely under a coin.
+  if (2 * Tail + 1 >= Trials) return 1;
+  // P(X <= Tail) for X ~ Binomial(Trials, 1/2), term by term: C(n, i + 1) = C(n, i) (n - i) / (i + 1).
+  // Up to a thousand trials 2^-n is a double and the sum is nearly exact; beyond, it is summed in logs.
+  double Sum = 0;
+  if (Trials <= LinearTrials) {
+    double Term = std::ldexp(1.0, -Trials);
+    Sum = Term;
+    for (int i = 0; i < Tail; ++i) Sum += Term *= static_cast<double>(Trials - i) / (i + 1);
+  } else {
+    double LogTerm = -Trials * std::numbers::ln2;
+    double LogSum = LogTerm;
+    for (int i = 0; i < Tail; ++i) {
+      LogTerm += std::log(static_cast<double>(Trials - i)) - std::log(static_cast<double>(i + 1));
+      LogSum = LogAddExp(LogSum, LogTerm);
+    }
+    Sum = std::exp(LogSum);
   }
   // The distribution is symmetric: the other tail is as likely.
-  return std::min(1.0, 2 * std::exp(LogSum));
+  return std::min(1.0, 2 * Sum);
 }
 
 double McNemarPValue(int OnlyFirst, int OnlySecond) {
@@ -127,7 +141,7 @@ TVerdict VerdictOf(const TStrategyStats& Signal, const TPairedStats& VsLastMove,
   } else if (Chance && Rate > 0.5) {
     V.Kind = TVerdictKind::BeatsChance;
     V.Sentence = "Beats chance, not " + Names(Alike) + ": " + Right + Beside + ".";
-    V.Words = "beats chance, not " + Names(Alike);
+    V.Words = "beats chance, not " + (Alike.size() > 1 ? std::string("the baselines") : Names(Alike));
   } else if (Chance) {
     V.Kind = TVerdictKind::WorseThanChance;
     V.Sentence = "Worse than chance: " + Right + Beside + ".";

@@ -121,6 +121,7 @@ struct TParser {
     TGiven Runs, Seed, Jobs, TimeFrame;
     bool Json = false;
   } Scan, Watch;
+  TGiven ScanRecord;
   TFormatFlags SignalsFormat, ImportFormat;
 
   TParser() {
@@ -190,6 +191,8 @@ struct TParser {
         "  is complete. Prints a table, or one line of JSON per file; exits 1 when a file\n"
         "  gave an error.");
     AddScanOptions(Scan);
+    Add(*Scan.Command, "--record", ScanRecord,
+        "Add each file's record: the same signals scored on its last N bars (taught once per bar's prices)", "N");
     Watch.Command = App.add_subcommand(
         "watch",
         "Follow every FILE: print each file's signals once at the start and a line whenever\n"
@@ -259,7 +262,12 @@ struct TParser {
 
   TCommand Command() const {
     if (Backtest->parsed()) return BacktestCommand();
-    if (Scan.Command->parsed()) return ScanArgumentsOf(Scan);
+    if (Scan.Command->parsed()) {
+      TScanArguments A = ScanArgumentsOf(Scan);
+      if (ScanRecord.Present())
+        A.Record = Whole("--record", ScanRecord.Text, 1, std::numeric_limits<int>::max(), "a number of bars, 1 or more");
+      return A;
+    }
     if (Watch.Command->parsed()) return TWatchArguments{ScanArgumentsOf(Watch)};
     if (Import->parsed()) return TImportArguments{ImportFile, Convert(ImportDecimals, DecimalsOf), ImportFormat.Format()};
     TSignalsArguments A;

@@ -16,6 +16,7 @@ TScanSettings ScanSettingsOf(const TScanArguments& A) {
   S.Seed = A.Seed;
   S.Threads = A.Jobs;
   S.TimeFrame = A.TimeFrame;
+  S.RecordBars = A.Record.value_or(0);
   return S;
 }
 
@@ -23,15 +24,16 @@ int RunScan(const TScanArguments& A, TTerminalServices&) {
   const TScanSettings Settings = ScanSettingsOf(A);
   const std::vector<TScanRead> Reads = ReadScanFiles(A.Files, Settings);
   TScanner Scanner;
-  const std::vector<TScanResult> Results = *Scanner.Run(Reads, Settings);
+  TRecordBook Records(A.Seed);  // with --seed, the records repeat too
+  const std::vector<TScanResult> Results = *Scanner.Run(Reads, Settings, {}, &Records);
   bool Failed = false;
   for (const TScanResult& R : Results) Failed = Failed || !R.Ok();
   if (A.Json) {
     std::string Lines;
-    for (const TScanResult& R : Results) Lines += JsonText(ScanJson(R, Settings.Runs)) + "\n";
+    for (const TScanResult& R : Results) Lines += JsonText(ScanJson(R, Settings.Runs, Settings.RecordBars > 0)) + "\n";
     Print(Lines);
   } else {
-    PrintLines(ScanTable(Results));
+    PrintLines(ScanTable(Results, Settings.RecordBars > 0));
   }
   return Failed ? 1 : 0;
 }

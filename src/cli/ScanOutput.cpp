@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "backtest/Report.h"
 #include "cli/SeriesOutput.h"
 #include "files/Options.h"
 #include "rtl/SysUtils.h"
@@ -29,9 +30,30 @@ std::string Cell(const TScanSeries& S) {
   return Text;
 }
 
+TJson RecordSeriesJson(const TSeriesReport& S) {
+  const TStrategyStats& Stats = S.Signal.Stats;
+  const TVerdict& V = S.Verdict;
+  const TPairedStats& LastMove = V.VsLastMove;
+  return {{"text", RecordText(S)},
+          {"hits", Stats.Hits},
+          {"misses", Stats.Directions - Stats.Hits},
+          {"flat", Stats.Flat},
+          {"hitRate", JsonNumber(Stats.HitRate)},
+          {"lastMoveHitRate", LastMove.Bars > 0 ? JsonNumber(static_cast<double>(LastMove.BaselineHits) / LastMove.Bars)
+                                                : TJson()},
+          {"pValueVsChance", JsonNumber(V.PValueVsChance)},
+          {"pValueVsLastMove", JsonNumber(V.VsLastMove.PValue())},
+          {"pValueVsAlwaysBuy", JsonNumber(V.VsAlwaysBuy.PValue())},
+          {"verdict", V.Sentence}};
+}
+
 }  // namespace
 
-TJson ScanJson(const TScanResult& R, int Runs) {
+std::string RecordCell(const TScanResult& R) {
+  return R.Record ? RecordSummary(*R.Record) : R.RecordError;
+}
+
+TJson ScanJson(const TScanResult& R, int Runs, bool WithRecord) {
   TJson Out{{"file", R.File},
             {"instrument", R.Input.Instrument},
             {"timeFrame", TimeFrameName(R.Input.TimeFrame)},
@@ -44,13 +66,20 @@ TJson ScanJson(const TScanResult& R, int Runs) {
   if (R.Ok()) {
     Out["short"] = SeriesJson(Shown(R.Short, "Short term", "short"));
     Out["long"] = SeriesJson(Shown(R.Long, "Long term", "long"));
+    if (WithRecord)
+      Out["record"] = R.Record ? TJson{{"from", R.Record->From},
+                                       {"to", R.Record->To},
+                                       {"short", RecordSeriesJson(R.Record->Short)},
+                                       {"long", RecordSeriesJson(R.Record->Long)}}
+                               : TJson{{"error", R.RecordError}};
   }
   return Out;
 }
 
-std::string ScanTable(const std::vector<TScanResult>& Results) {
+std::string ScanTable(const std::vector<TScanResult>& Results, bool WithRecord) {
   std::vector<std::vector<std::string>> Rows{
       {"File", "Time frame", "Last price", "Short term", "Predicted", "Long term", "Predicted"}};
+  if (WithRecord) Rows.front().push_back("Record");
   for (const TScanResult& R : Results) {
     const std::string Name = ExtractFileName(R.File);
     if (!R.Ok()) {
@@ -60,6 +89,7 @@ std::string ScanTable(const std::vector<TScanResult>& Results) {
     Rows.push_back({Name, TimeFrameName(R.Input.TimeFrame), R.Input.LastPrice, Cell(R.Short),
                     R.Short.NoData ? "-" : Trim(R.Short.Texts.Predicted), Cell(R.Long),
                     R.Long.NoData ? "-" : Trim(R.Long.Texts.Predicted)});
+    if (WithRecord) Rows.back().push_back(RecordCell(R));
   }
   // Column widths from the complete rows; an error runs on from the second column.
   std::vector<std::size_t> Width(Rows.front().size(), 0);

@@ -12,11 +12,17 @@ namespace qv::cli {
 
 /// A file's result as one JSON object: "file", "instrument", "timeFrame", "prices",
 /// "lastPrice", "lastTime", "runs", "seed", "error" (null, or the system's error) and, when
-/// computed, "short" and "long" as `signals --json` gives them.
-TJson ScanJson(const TScanResult& Result, int Runs);
+/// computed, "short" and "long" as `signals --json` gives them; WithRecord adds "record":
+/// "from", "to", and per series "text", "hits", "misses", "flat", "hitRate",
+/// "lastMoveHitRate", the p-values and "verdict", or "error" for a file without one.
+TJson ScanJson(const TScanResult& Result, int Runs, bool WithRecord = false);
 
-/// The header and the rows of the text table of results, columns aligned.
-std::string ScanTable(const std::vector<TScanResult>& Results);
+/// The header and the rows of the text table of results, columns aligned; WithRecord adds a
+/// column of each file's record.
+std::string ScanTable(const std::vector<TScanResult>& Results, bool WithRecord = false);
+
+/// A file's record in a table cell (RecordSummary), or why it has none.
+std::string RecordCell(const TScanResult& Result);
 
 /// The signal of a result in a few words: "Short term Buy, long term No trade", with the
 /// consensus shares of several trainings; the error of a failed one.

@@ -103,6 +103,9 @@ constexpr std::array kLayout = {
     // client area has no room under the probability texts.
     Text("ShortTermConsensusText", K::ResultText, 220, 325, 240, 12, 17, true),
     Text("LongTermConsensusText", K::ResultText, 734, 325, 240, 12, 17, true),
+    // The record of each signal on the loaded file, between the group's title and its chart.
+    Text("ShortTermRecordText", K::RecordText, 30, 342, ChartWidth, 11, 15),
+    Text("LongTermRecordText", K::RecordText, 544, 342, ChartWidth, 11, 15),
     Picture("Image4", K::SignalPicture, 710, 246, A::SignalBuy, {}, TBackdrop::BlueSocket),
     Picture("Image5", K::SignalPicture, 927, 246, A::SignalBuy, {}, TBackdrop::BlueSocket),
     Picture("Image20", K::SignalMark, 720, 209, A::MarkBuy),

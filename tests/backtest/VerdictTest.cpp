@@ -25,6 +25,9 @@ TEST(VerdictTest, ExactBinomialAndMcNemarPValues) {
       {15, 20, 0.04138946533203125},    // 2 * 21700 / 2^20
       {60, 100, 0.05688793364098079},
       {600, 1000, 2.7284641560660184e-10},
+      {1050, 2000, 0.026824146240280695},  // summed in logs
+      {7, 13, 1},                          // as near half as 13 allows
+      {5, 16, 0.210113525390625},
       {141, 293, 0.5591557522591308},
       {2, 3, 1},
       {0, 2, 0.5},
@@ -95,7 +98,7 @@ TEST(VerdictTest, TheVerdictNamesAnEdgeOnlyWhereTheNumbersShowOne) {
        "An edge: right 70.0% of 100 (50%: p < 0.001), better than the last move (p < 0.001) and always Buy (p = 0.002) "
        "on the same bars."},
       {"a steady rise", 40, 40, Paired(40, 40, 0, 0), Paired(40, 40, 0, 0), TVerdictKind::BeatsChance,
-       "beats chance, not the last move or always Buy",
+       "beats chance, not the baselines",
        "Beats chance, not the last move or always Buy: right 100.0% of 40 (50%: p < 0.001), as often as the last move "
        "(p = 1.00) and always Buy (p = 1.00) on the same bars."},
       {"better than one baseline only", 70, 100, Paired(100, 70, 25, 5), Paired(100, 70, 3, 3),

@@ -72,6 +72,8 @@ if [ -f "$EXAMPLES/EURUSD-M15.csv" ]; then
   check "backtest of several files: one missing" 1 '^missing\.csv +File not found' -- "$CLI" backtest "$WORK/missing.csv" "$D1" --from 20 --to 21 --seed 6
   check "backtest of several files: the missing one's json" 1 '^\{"file":"[^"]*missing\.csv","error":"File not found\.?"\}$' -- "$CLI" backtest "$WORK/missing.csv" "$D1" --from 20 --to 21 --seed 6 --json
   check "backtest of a stop loss of 0 pips" 2 'stop-loss takes a whole number of pips, 1 or more' -- "$CLI" backtest "$M15" --stop-loss 0
+  check "scan with the record of each file" 0 '"record":\{"from":40,"to":59,"short":\{"text":"Right [0-9]+% of [0-9]+ - last move [0-9]+% - [a-z ,]+","hits":[0-9]+,.*"verdict":"[A-Z][^"]+\."\},"long":\{' -- "$CLI" scan "$M15" --seed 4 --record 20 --json
+  check "scan's table with the records" 0 '^EURUSD-M15\.csv .* Short [0-9]+% of [0-9]+(: [a-z ,]+;|,) long [0-9]+% of [0-9]+: [a-z]' -- "$CLI" scan "$M15" --seed 4 --record 20
   check "signals with several trainings" 0 'Consensus: +(Buy|Sell|No trade)(:| in) .*5 trainings' -- "$CLI" signals --file "$M15" --runs 5 --seed 4
 fi
 check "backtest of a history too short" 1 'No bar to test: the history holds 3 prices, and a backtest needs at least 11\.' -- bash -c "printf 'd,t,1,1,1,1.1,0\nd,t,1,1,1,1.2,0\nd,t,1,1,1,1.3,0\n' > '$WORK/three.csv' && '$CLI' backtest '$WORK/three.csv'"

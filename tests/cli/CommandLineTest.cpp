@@ -102,6 +102,8 @@ TEST(CommandLine, ScanAndWatchTakeFilesAndTheSameOptions) {
   EXPECT_EQ(A.Jobs, 2);
   EXPECT_EQ(A.TimeFrame, 3);
   EXPECT_TRUE(A.Json);
+  EXPECT_FALSE(A.Record);
+  EXPECT_EQ(As<TScanArguments>(Parse({"scan", "a.csv", "--record", "150"})).Record, 150);
   const auto W = As<TWatchArguments>(Parse({"watch", "c.txt"}));
   EXPECT_EQ(W.Files, std::vector<std::string>{"c.txt"});
   EXPECT_FALSE(W.Runs || W.Seed || W.TimeFrame || W.Json);
@@ -148,6 +150,8 @@ TEST(CommandLine, ArgumentsThatFormNoCommandAreUsageErrors) {
       {{"backtest", "a.csv", "--csv"}, "--csv"},
       {{"backtest", "a.csv", "--smooth"}, "--smooth"},
       {{"scan"}, "scan takes one or more files"},
+      {{"scan", "a.csv", "--record", "0"}, "--record takes a number of bars, 1 or more"},
+      {{"watch", "a.csv", "--record", "10"}, "--record"},
       {{"watch", "--json"}, "watch takes one or more files"},
       {{"scan", "a.csv", "--runs", "0"}, "--runs takes 1 to 100 trainings"},
       {{"watch", "a.csv", "--jobs", "-1"}, "--jobs takes a number of threads"},
