@@ -31,7 +31,7 @@ _quorvane_cli() {
       return ;;
     --decimals)
       COMPREPLY=($(compgen -W '1 2 3 4 5' -- "$cur")); return ;;
-    --short|--long|--stop-loss|--take-profit|--seed|--runs|--jobs|--spread|--horizon|--from|--to)
+    --short|--long|--stop-loss|--take-profit|--seed|--runs|--jobs|--spread|--horizon|--from|--to|--record)
       return ;;
     --output|--csv-file)
       _quorvane_cli_files '@(csv|CSV)'; return ;;
@@ -56,7 +56,9 @@ _quorvane_cli() {
       fi ;;
     scan|watch)
       if [[ "$cur" == -* ]]; then
-        COMPREPLY=($(compgen -W '--runs --seed --jobs --timeframe --json --help' -- "$cur"))
+        local options='--runs --seed --jobs --timeframe --json --help'
+        [ "$command" = scan ] && options+=' --record'
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
       else
         _quorvane_cli_files '@(csv|CSV|xml|XML|txt|TXT)'
       fi ;;

@@ -6,12 +6,15 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <vector>
 
 #include "backtest/Scoring.h"
+#include "backtest/Verdict.h"
 #include "calculator/SignalBatch.h"
 #include "calculator/SignalInputs.h"
 
@@ -23,7 +26,10 @@ inline constexpr int SeriesLength = SeriesFields;
 /// A price history to backtest.
 struct THistory {
   std::vector<TBar> Bars;  // oldest first; without high and low both are the close
-  bool HasRange = false;   // the bars hold the export's high and low
+  bool HasRange = false;   // real highs and lows: some bar's high or low differs from its close
+  bool HasOpen = false;    // with the range, the export's opens
+  /// How its trades fill: on the closes without a range, at the open with opens, else at the level.
+  TFillRule Fills() const { return !HasRange ? TFillRule::Close : HasOpen ? TFillRule::Open : TFillRule::Level; }
 };
 
 /// What a backtest is run with. Bars are counted from 1 (the oldest price).
@@ -54,22 +60,26 @@ struct TBacktestBar {
   int Bar = 0;                 // counted from 1
   double Close = 0;
   TBarSignal Short, Long;
-  std::optional<bool> ShortHit, LongHit;  // the next close went the signal's way
+  TDirection ShortDirection = TDirection::None, LongDirection = TDirection::None;  // how the next close went
   TTrade ShortTrade, LongTrade;
 };
 
-/// One series over a backtest: its signal and the two baselines on the same bars.
+/// One series over a backtest: its signal and the two baselines on the same bars, the verdict,
+/// and how far the predicted price was from the next close.
 struct TSeriesReport {
   TStrategyReport Signal;
   TStrategyReport LastMove;   // the direction of the last move
   TStrategyReport AlwaysBuy;  // always Buy
+  TVerdict Verdict;
+  std::optional<double> PredictionError;  // mean pips between the predicted price and the next close
+  std::optional<double> NoChangeError;    // the same for predicting the last close
 };
 
 /// Everything a backtest found.
 struct TBacktestResult {
   TBacktestSettings Settings;  // as run: the bar range resolved and the seed used
   int HistoryBars = 0;
-  bool HasRange = false;       // levels were checked on the bars' high and low, not the closes
+  TFillRule Fills = TFillRule::Close;  // how the trades filled (the history's rule)
   std::vector<TBacktestBar> Bars;
   TSeriesReport Short, Long;
 };
@@ -79,7 +89,9 @@ struct TBacktestResult {
 std::uint64_t BarSeed(std::uint64_t Seed, int Bar, int Run);
 
 /// Resolves the bar range of Settings against a history of Bars bars (From and To filled in).
-/// Raises an error in the system's words when no bar can be tested.
+/// Raises an error in the system's words when no bar can be tested, or when the stop loss or
+/// take profit is below 1 pip, the spread is not a number of pips of 0 or more, or the horizon
+/// is below 1 bar.
 TBacktestSettings ResolveRange(const TBacktestSettings& Settings, int Bars);
 
 /// Scores signals set by hand or by teaching, one pair per bar from Settings.From (resolved)
@@ -92,6 +104,18 @@ TBacktestResult ScoreBacktest(const THistory& History, const TBacktestSettings& 
 /// run stay as they were.
 TBacktestResult RescoreBacktest(const THistory& History, const TBacktestResult& Result, double Spread, int Horizon);
 
+/// One history of a run of several, and its settings.
+struct TBacktestJob {
+  const THistory* History = nullptr;
+  TBacktestSettings Settings;
+};
+
+/// What a backtest of one history of several gave: its result, or the error that stopped it.
+struct TBacktestOutcome {
+  std::optional<TBacktestResult> Result;
+  std::exception_ptr Error;
+};
+
 /// Runs backtests. Progress may be read from any thread while Run runs.
 class TBacktest {
 public:
@@ -101,6 +125,11 @@ public:
   /// with that error, naming the bar.
   std::optional<TBacktestResult> Run(const THistory& History, const TBacktestSettings& Settings,
                                      std::stop_token Stop = {});
+  /// Backtests of several histories at once: every bar of all of them on the batch teacher
+  /// (the threads of the first job's settings), each history's result what Run gives for it
+  /// alone with the same seed. A history that cannot be tested, or whose training fails, has
+  /// its error and leaves the others alone. Std::nullopt when Stop was requested.
+  std::optional<std::vector<TBacktestOutcome>> RunMany(std::span<const TBacktestJob> Jobs, std::stop_token Stop = {});
   /// The part of the teaching done, 0 to 1.
   double Progress() const;
 

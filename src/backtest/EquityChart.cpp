@@ -69,13 +69,22 @@ TEquityChart EquityChart(const TSeriesReport& Series, const std::string& Title, 
                 {"Last move", LastMoveCurveColour, Series.LastMove},
                 {"Always Buy", AlwaysBuyCurveColour, Series.AlwaysBuy}};
 
-  // The vertical scale: every curve and 0, widened to round steps.
+  // The vertical scale: every curve, its open trades' mark and 0, widened to round steps.
+  const auto WithOpen = [](const TStrategyReport& R) -> std::optional<double> {
+    if (R.Stats.Open == 0 || R.Equity.empty()) return std::nullopt;
+    return R.Equity.back() + R.Stats.OpenPips;
+  };
   double Low = 0, High = 0;
-  for (const auto& Curve : Curves)
+  for (const auto& Curve : Curves) {
     for (double E : Curve.Report.Equity) {
       Low = std::min(Low, E);
       High = std::max(High, E);
     }
+    if (const std::optional<double> End = WithOpen(Curve.Report)) {
+      Low = std::min(Low, *End);
+      High = std::max(High, *End);
+    }
+  }
   if (High - Low < 1e-9) High = Low + 1;
   const double YStep = RoundStep(High - Low, TicksWanted);
   Low = std::floor(Low / YStep) * YStep;
@@ -106,8 +115,10 @@ TEquityChart EquityChart(const TSeriesReport& Series, const std::string& Title, 
     Line.Colour = Curves[i].Colour;
     Line.Points = PointsOf(Curves[i].Report.Equity, C.Left, C.Right, YOf);
     Line.Legend = {C.Left + LegendSpacing * static_cast<double>(i), C.Top - 10};
+    if (const std::optional<double> End = WithOpen(Curves[i].Report)) Line.OpenEnd = TEquityPoint{C.Right, YOf(*End)};
     C.Lines.push_back(std::move(Line));
   }
+  if (Series.Signal.Stats.FirstOpenBar >= 0) C.OpenFrom = XOf(Series.Signal.Stats.FirstOpenBar + 1);
   return C;
 }
 

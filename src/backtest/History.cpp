@@ -1,6 +1,7 @@
 #include "backtest/History.h"
 
 #include "calculator/NeuralNetExtend.h"
+#include "files/ExportFormats.h"
 #include "files/Instrument.h"
 #include "files/PriceExports.h"
 #include "files/SignalFile.h"
@@ -13,19 +14,25 @@ namespace {
 
 const char* const SNotNumberAt = "'%s' is not a valid floating point value (price %d)";
 
-THistory HistoryOf(std::vector<double> Close, const std::vector<double>& High, const std::vector<double>& Low) {
+THistory HistoryOf(const std::vector<double>& Close, const std::vector<double>& High, const std::vector<double>& Low,
+                   const std::vector<double>& Open) {
   THistory H;
-  H.HasRange = High.size() == Close.size() && Low.size() == Close.size() && !Close.empty();
+  const bool Range = High.size() == Close.size() && Low.size() == Close.size() && !Close.empty();
+  const bool Opens = Range && Open.size() == Close.size();
   H.Bars.reserve(Close.size());
-  for (std::size_t i = 0; i < Close.size(); ++i)
-    H.Bars.push_back({Close[i], H.HasRange ? High[i] : Close[i], H.HasRange ? Low[i] : Close[i]});
+  for (std::size_t i = 0; i < Close.size(); ++i) {
+    H.Bars.push_back({Close[i], Range ? High[i] : Close[i], Range ? Low[i] : Close[i], Opens ? Open[i] : Close[i]});
+    // An export that writes its closes as high and low too has no range to check levels on.
+    H.HasRange = H.HasRange || (Range && (High[i] != Close[i] || Low[i] != Close[i]));
+  }
+  H.HasOpen = H.HasRange && Opens;
   return H;
 }
 
 }  // namespace
 
 THistory HistoryOfPrices(const std::vector<std::string>& Prices, const std::vector<double>& High,
-                         const std::vector<double>& Low) {
+                         const std::vector<double>& Low, const std::vector<double>& Open) {
   std::vector<double> Close;
   Close.reserve(Prices.size());
   for (std::size_t i = 0; i < Prices.size(); ++i) {
@@ -34,7 +41,14 @@ THistory HistoryOfPrices(const std::vector<std::string>& Prices, const std::vect
       throw EConvertError(FormatMessage(SNotNumberAt, {Prices[i], std::to_string(i + 1)}));
     Close.push_back(Value);
   }
-  return HistoryOf(std::move(Close), High, Low);
+  return HistoryOf(Close, High, Low, Open);
+}
+
+THistory HistoryOfExport(const std::string& FileName, const std::string& Text) {
+  const TExportFormat* Format = ExportFormatOf(FileName);
+  if (Format == nullptr) throw EInOutError(SUnsupportedFormat);
+  const TPriceHistory Read = Format->ReadHistory(TExportSource{FileName, Text});
+  return HistoryOf(Read.Close, Read.High, Read.Low, Read.Open);
 }
 
 THistoryFile LoadHistory(const std::string& FileName) {
@@ -48,12 +62,12 @@ THistoryFile LoadHistory(const std::string& FileName) {
     File.QuotedDecimals = QuotedDecimals(Prices);
     return File;
   }
-  TPriceHistory Read = ReadPriceHistory(FileName);
+  const TPriceHistory Read = ReadPriceHistory(FileName);
   const TFileName Name = InstrumentOf(FileName);
   File.Instrument = InstrumentKey(Name.Instrument);
   File.TimeFrame = Name.TimeFrame;
   if (!Read.Close.empty()) File.QuotedDecimals = QuotedDecimals(Read.MostDecimals);
-  File.History = HistoryOf(std::move(Read.Close), Read.High, Read.Low);
+  File.History = HistoryOf(Read.Close, Read.High, Read.Low, Read.Open);
   return File;
 }
 

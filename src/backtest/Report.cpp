@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "backtest/Verdict.h"
 #include "rtl/SysUtils.h"
 #include "rtl/TextFiles.h"
 
@@ -24,9 +25,21 @@ std::array<std::string, 3> Of(const TSeriesReport& S, std::string (*Figure)(cons
 // The long-term levels are half as far again.
 std::string Distance(int Pips, double Factor) { return FormatFixed(Pips * Factor, 0, Pips * Factor == std::floor(Pips * Factor) ? 0 : 1); }
 
-const char* HitText(const std::optional<bool>& Hit) { return !Hit ? "" : *Hit ? "hit" : "miss"; }
+// A baseline's hit rate on the bars it shared with the signal.
+std::string SameBars(const TPairedStats& P) {
+  return P.Bars > 0 ? Percent(static_cast<double>(P.BaselineHits) / P.Bars) + " of " + Count(P.Bars) : "-";
+}
 
-void AppendSeries(std::string& Line, const TBarSignal& S, const std::optional<bool>& Hit, const TTrade& T, int Decimals) {
+const char* DirectionText(TDirection Direction) {
+  switch (Direction) {
+    case TDirection::Hit: return "hit";
+    case TDirection::Miss: return "miss";
+    case TDirection::Flat: return "flat";
+    default: return "";
+  }
+}
+
+void AppendSeries(std::string& Line, const TBarSignal& S, TDirection Direction, const TTrade& T, int Decimals) {
   const bool Trades = S.Kind == SignalKind::Buy || S.Kind == SignalKind::Sell;
   Line += ',';
   Line += SignalKindName(S.Kind);
@@ -36,7 +49,7 @@ void AppendSeries(std::string& Line, const TBarSignal& S, const std::optional<bo
   Line += ',' + (Trades ? Price(S.TakeProfit, Decimals) : std::string());
   for (int N : S.Count) Line += ',' + Count(N);
   Line += ',';
-  Line += HitText(Hit);
+  Line += DirectionText(Direction);
   Line += ',';
   Line += TradeOutcomeName(T.Outcome);
   Line += ',' + (T.Outcome == TTradeOutcome::None ? std::string() : Count(T.ExitBar + 1));
@@ -54,6 +67,9 @@ std::vector<TSummaryRow> SummaryRows(const TSeriesReport& Series) {
   Rows.push_back({"Won / lost / horizon / open", Of(Series, [](const TStrategyStats& S) {
                     return Count(S.Won) + " / " + Count(S.Lost) + " / " + Count(S.Horizon) + " / " + Count(S.Open);
                   })});
+  Rows.push_back({"Hit / miss / flat", Of(Series, [](const TStrategyStats& S) {
+                    return Count(S.Hits) + " / " + Count(S.Directions - S.Hits) + " / " + Count(S.Flat);
+                  })});
   Rows.push_back({"Direction hit rate", Of(Series, [](const TStrategyStats& S) {
                     return S.HitRate ? Percent(*S.HitRate) + " of " + Count(S.Directions) : std::string("-");
                   })});
@@ -61,14 +77,28 @@ std::vector<TSummaryRow> SummaryRows(const TSeriesReport& Series) {
                     return S.HitRate ? FormatFixed(100 * S.HitInterval.Low, 0, 1) + "-" + Percent(S.HitInterval.High)
                                      : std::string("-");
                   })});
-  Rows.push_back({"Pips", Of(Series, [](const TStrategyStats& S) { return Pips(S.Pips); })});
-  Rows.push_back({"Mean pips per trade",
-                  Of(Series, [](const TStrategyStats& S) { return S.MeanPips ? Pips(*S.MeanPips) : std::string("-"); })});
+  // Each baseline on the bars it shared with the signal: its hit rate, and the signal's there.
+  const TVerdict& V = Series.Verdict;
+  const auto Rate = [](int Hits, const TPairedStats& P) { return P.Bars > 0 ? Percent(static_cast<double>(Hits) / P.Bars) : std::string("-"); };
+  Rows.push_back({"Same bars: hit rate", {"-", SameBars(V.VsLastMove), SameBars(V.VsAlwaysBuy)}});
+  Rows.push_back({"Same bars: the signal's", {"-", Rate(V.VsLastMove.SignalHits, V.VsLastMove),
+                                              Rate(V.VsAlwaysBuy.SignalHits, V.VsAlwaysBuy)}});
+  const auto P = [](std::optional<double> Value) { return Value ? PValueNumber(*Value) : std::string("-"); };
+  Rows.push_back({"p-value (vs 50% / paired)", {P(V.PValueVsChance), P(V.VsLastMove.PValue()), P(V.VsAlwaysBuy.PValue())}});
+  Rows.push_back({"Closed trades", Of(Series, [](const TStrategyStats& S) { return Count(S.Closed); })});
+  Rows.push_back({"Pips", Of(Series, [](const TStrategyStats& S) { return Pips(S.Pips); }), true});
+  Rows.push_back({"Mean pips per closed trade",
+                  Of(Series, [](const TStrategyStats& S) { return S.MeanPips ? Pips(*S.MeanPips) : std::string("-"); }),
+                  true});
   Rows.push_back({"Profit factor", Of(Series, [](const TStrategyStats& S) {
                     return S.ProfitFactorValue ? FormatFixed(*S.ProfitFactorValue, 0, 2)
                                                : std::string(S.GrossProfit > 0 ? "no loss" : "-");
+                  }), true});
+  Rows.push_back({"Largest drawdown (pips)", Of(Series, [](const TStrategyStats& S) { return Pips(S.MaxDrawdown); }),
+                  true});
+  Rows.push_back({"Open trades (pips at the end)", Of(Series, [](const TStrategyStats& S) {
+                    return S.Open > 0 ? Pips(S.OpenPips) : std::string("-");
                   })});
-  Rows.push_back({"Largest drawdown (pips)", Of(Series, [](const TStrategyStats& S) { return Pips(S.MaxDrawdown); })});
   return Rows;
 }
 
@@ -80,10 +110,30 @@ std::vector<std::string> BacktestDescription(const TBacktestResult& R) {
                   std::to_string(S.Seed.value_or(0)));
   Lines.push_back("Stop loss " + Count(S.StopLoss) + " and take profit " + Count(S.TakeProfit) + " pips (long term " +
                   Distance(S.StopLoss, LongTermRule.DistanceFactor) + " and " +
-                  Distance(S.TakeProfit, LongTermRule.DistanceFactor) + "), " + Count(S.Decimals) + " decimals");
-  Lines.push_back("Spread " + Pips(S.Spread) + " pips, horizon " + Count(S.Horizon) + " bars; levels checked on " +
-                  (R.HasRange ? "the high and low of each bar" : "the closes (the file has no high and low)"));
+                  Distance(S.TakeProfit, LongTermRule.DistanceFactor) + "), " + Count(S.Decimals) +
+                  (S.Decimals == 1 ? " decimal" : " decimals"));
+  Lines.push_back("Spread " + Pips(S.Spread) + " pips, horizon " + Count(S.Horizon) + " bars; " + FillRuleText(R.Fills));
   return Lines;
+}
+
+std::string FillRuleText(TFillRule Fills) {
+  switch (Fills) {
+    case TFillRule::Close:
+      return "levels checked on the closes (the file has no high and low): a trade exits at the close that passes its "
+             "level";
+    case TFillRule::Open: return "levels checked on the high and low of each bar; a bar opening past a level fills at its open";
+    default:
+      return "levels checked on the high and low of each bar; a bar opening past a level fills at the level (the file "
+             "has no opens)";
+  }
+}
+
+const char* FillRuleKey(TFillRule Fills) {
+  switch (Fills) {
+    case TFillRule::Close: return "close";
+    case TFillRule::Open: return "highLowOpen";
+    default: return "highLow";
+  }
 }
 
 const char* TradeOutcomeName(TTradeOutcome Outcome) {
@@ -113,10 +163,52 @@ std::string SummaryText(const TBacktestResult& R) {
       for (std::size_t c = 0; c < 3; ++c) L += "  " + std::string(Width[c] - Cells[c].size(), ' ') + Cells[c];
       return L + "\n";
     };
-    Text += "\n" + Line(Title, {SummaryColumns[0], SummaryColumns[1], SummaryColumns[2]});
+    Text += "\n";
+    if (const std::optional<std::string> Caveat = ClosedCaveat(*Series))
+      Text += std::string(Title) + ": f" + Caveat->substr(1) + "\n";
+    Text += Line(Title, {SummaryColumns[0], SummaryColumns[1], SummaryColumns[2]});
     for (const TSummaryRow& Row : Rows) Text += Line(Row.Label, Row.Values);
+    for (const std::string& Note : SeriesNotes(*Series)) Text += Note + "\n";
   }
   return Text;
+}
+
+std::optional<std::string> ClosedCaveat(const TSeriesReport& Series) {
+  std::string Few;
+  for (const auto& [Name, Way] : {std::pair{"signal", &Series.Signal}, std::pair{"last move", &Series.LastMove},
+                                  std::pair{"always Buy", &Series.AlwaysBuy}}) {
+    if (!FewClosed(Way->Stats)) continue;
+    Few += (Few.empty() ? "" : ", ") + std::string(Name) + " " + Count(Way->Stats.Closed) + " of " +
+           Count(Way->Stats.Trades);
+  }
+  if (Few.empty()) return std::nullopt;
+  return "Fewer than half the trades closed (" + Few +
+         "): pips, profit factor and drawdown rest on the closed ones alone and say little.";
+}
+
+std::string RecordText(const TSeriesReport& Series) {
+  const TStrategyStats& S = Series.Signal.Stats;
+  const TPairedStats& LastMove = Series.Verdict.VsLastMove;
+  const auto Whole = [](int Hits, int Of) { return FormatFixed(100.0 * Hits / Of, 0, 0) + "%"; };
+  if (S.Directions == 0) return "No Buy or Sell to score - " + Series.Verdict.Words;
+  std::string Text = "Right " + Whole(S.Hits, S.Directions) + " of " + Count(S.Directions);
+  if (LastMove.Bars > 0) Text += " - last move " + Whole(LastMove.BaselineHits, LastMove.Bars);
+  return Text + " - " + Series.Verdict.Words;
+}
+
+std::string RecordRate(const TSeriesReport& Series) {
+  const TStrategyStats& S = Series.Signal.Stats;
+  if (S.Directions == 0) return "none scored";
+  return FormatFixed(100.0 * S.Hits / S.Directions, 0, 0) + "% of " + Count(S.Directions);
+}
+
+std::vector<std::string> SeriesNotes(const TSeriesReport& Series) {
+  std::vector<std::string> Lines;
+  Lines.push_back("Verdict: " + Series.Verdict.Sentence);
+  if (Series.PredictionError && Series.NoChangeError)
+    Lines.push_back("Predicted price: " + Pips(*Series.PredictionError) + " pips from the next close on average; " +
+                    "no change (the last close): " + Pips(*Series.NoChangeError) + " pips");
+  return Lines;
 }
 
 namespace {
@@ -136,8 +228,8 @@ void ProduceCsv(const TBacktestResult& R, const TTextSink& Write) {
   Text += "\r\n";
   for (const TBacktestBar& B : R.Bars) {
     Text += Count(B.Bar) + ',' + FloatToStrExact(B.Close);
-    AppendSeries(Text, B.Short, B.ShortHit, B.ShortTrade, R.Settings.Decimals);
-    AppendSeries(Text, B.Long, B.LongHit, B.LongTrade, R.Settings.Decimals);
+    AppendSeries(Text, B.Short, B.ShortDirection, B.ShortTrade, R.Settings.Decimals);
+    AppendSeries(Text, B.Long, B.LongDirection, B.LongTrade, R.Settings.Decimals);
     Text += "\r\n";
     if (Text.size() >= Piece) {
       Write(Text);

@@ -26,8 +26,26 @@ TTrade ScoreTrade(std::span<const TBar> Bars, int T, int Kind, double StopLoss, 
   const long long Planned = static_cast<long long>(T) + std::max(1, Rules.Horizon);
   const int End = static_cast<int>(std::min<long long>(LastBar, Planned));
   for (int j = T + 1; j <= End && Trade.Outcome == TTradeOutcome::None; ++j) {
-    // A bar's range always holds its close, whatever a hand-made export says.
     const TBar& B = Bars[static_cast<std::size_t>(j)];
+    if (Rules.Fills == TFillRule::Close) {
+      // Without a range a level is known to be passed only at a close, and only that close
+      // could have been traded.
+      if (Long ? B.Close <= StopLoss : B.Close >= StopLoss) Trade = {TTradeOutcome::StopLoss, j, B.Close, 0};
+      else if (Long ? B.Close >= TakeProfit : B.Close <= TakeProfit) Trade = {TTradeOutcome::TakeProfit, j, B.Close, 0};
+      continue;
+    }
+    if (Rules.Fills == TFillRule::Open) {
+      // A bar that opens past a level: the order fills at the first price there is.
+      if (Long ? B.Open <= StopLoss : B.Open >= StopLoss) {
+        Trade = {TTradeOutcome::StopLoss, j, B.Open, 0};
+        continue;
+      }
+      if (Long ? B.Open >= TakeProfit : B.Open <= TakeProfit) {
+        Trade = {TTradeOutcome::TakeProfit, j, B.Open, 0};
+        continue;
+      }
+    }
+    // A bar's range always holds its close, whatever a hand-made export says.
     const double High = std::max(B.High, B.Close);
     const double Low = std::min(B.Low, B.Close);
     const bool LossReached = Long ? Low <= StopLoss : High >= StopLoss;
@@ -43,15 +61,17 @@ TTrade ScoreTrade(std::span<const TBar> Bars, int T, int Kind, double StopLoss, 
              0};
   const double Entry = Bars[static_cast<std::size_t>(T)].Close;
   Trade.Pips = RoundPips((Long ? Trade.Exit - Entry : Entry - Trade.Exit) * Rules.PipFactor - Rules.Spread);
+  Trade.EntryBar = T;
   return Trade;
 }
 
-std::optional<bool> DirectionHit(std::span<const TBar> Bars, int T, int Kind) {
+TDirection DirectionOf(std::span<const TBar> Bars, int T, int Kind) {
   if ((Kind != SignalKind::Buy && Kind != SignalKind::Sell) || T < 0 || T + 1 >= static_cast<int>(Bars.size()))
-    return std::nullopt;
+    return TDirection::None;
   const double Now = Bars[static_cast<std::size_t>(T)].Close;
   const double Next = Bars[static_cast<std::size_t>(T) + 1].Close;
-  return Kind == SignalKind::Buy ? Next > Now : Next < Now;
+  if (Next == Now) return TDirection::Flat;
+  return (Kind == SignalKind::Buy ? Next > Now : Next < Now) ? TDirection::Hit : TDirection::Miss;
 }
 
 TInterval WilsonInterval(int Hits, int Count) {
@@ -70,6 +90,8 @@ std::optional<double> ProfitFactor(double GrossProfit, double GrossLoss) {
   return GrossProfit / GrossLoss;
 }
 
+bool FewClosed(const TStrategyStats& Stats) { return Stats.Trades > 0 && 2 * Stats.Closed < Stats.Trades; }
+
 double MaxDrawdown(std::span<const double> Equity) {
   double Peak = 0, Largest = 0;
   for (double E : Equity) {
@@ -82,15 +104,14 @@ double MaxDrawdown(std::span<const double> Equity) {
 TStrategyScore::TStrategyScore(int FirstBar, int LastBar)
     : FFirstBar(FirstBar), FClosed(static_cast<std::size_t>(std::max(0, LastBar - FirstBar + 1)), 0.0) {}
 
-void TStrategyScore::Add(int Kind, std::optional<bool> Hit, const TTrade& Trade) {
+void TStrategyScore::Add(int Kind, TDirection Direction, const TTrade& Trade) {
   TStrategyStats& S = FStats;
   if (Kind == SignalKind::Buy) ++S.Buy;
   else if (Kind == SignalKind::Sell) ++S.Sell;
   else ++S.NoTrade;
-  if (Hit) {
-    ++S.Directions;
-    if (*Hit) ++S.Hits;
-  }
+  if (Direction == TDirection::Hit || Direction == TDirection::Miss) ++S.Directions;
+  if (Direction == TDirection::Hit) ++S.Hits;
+  if (Direction == TDirection::Flat) ++S.Flat;
   if (Trade.Outcome == TTradeOutcome::None) return;
   ++S.Trades;
   switch (Trade.Outcome) {
@@ -99,6 +120,13 @@ void TStrategyScore::Add(int Kind, std::optional<bool> Hit, const TTrade& Trade)
     case TTradeOutcome::Horizon: ++S.Horizon; break;
     default: ++S.Open; break;
   }
+  if (Trade.Outcome == TTradeOutcome::Open) {
+    // Not closed: its value at the last close is told apart, and no figure in pips rests on it.
+    S.OpenPips += Trade.Pips;
+    if (S.FirstOpenBar < 0 || Trade.EntryBar < S.FirstOpenBar) S.FirstOpenBar = Trade.EntryBar;
+    return;
+  }
+  ++S.Closed;
   S.Pips += Trade.Pips;
   if (Trade.Pips > 0) S.GrossProfit += Trade.Pips;
   if (Trade.Pips < 0) S.GrossLoss -= Trade.Pips;
@@ -114,9 +142,10 @@ TStrategyReport TStrategyScore::Report() const {
   S.Pips = RoundPips(S.Pips);
   S.GrossProfit = RoundPips(S.GrossProfit);
   S.GrossLoss = RoundPips(S.GrossLoss);
+  S.OpenPips = RoundPips(S.OpenPips);
   if (S.Directions > 0) S.HitRate = static_cast<double>(S.Hits) / S.Directions;
   S.HitInterval = WilsonInterval(S.Hits, S.Directions);
-  if (S.Trades > 0) S.MeanPips = S.Pips / S.Trades;
+  if (S.Closed > 0) S.MeanPips = S.Pips / S.Closed;
   S.ProfitFactorValue = ProfitFactor(S.GrossProfit, S.GrossLoss);
   R.Equity.reserve(FClosed.size());
   double Sum = 0;

@@ -10,11 +10,20 @@
 
 namespace qv {
 
-/// One bar of a price history. Without high and low in the export, both are the close.
+/// One bar of a price history. Without high and low in the export, both are the close; without
+/// an open, the open is the close.
 struct TBar {
   double Close = 0;
   double High = 0;
   double Low = 0;
+  double Open = 0;
+};
+
+/// Where a trade's level is looked for and at which price it fills.
+enum class TFillRule : std::uint8_t {
+  Close,  // the closes alone: a close past a level exits there, at that close
+  Level,  // each bar's high and low: a level reached fills at the level
+  Open,   // each bar's high and low, and a bar opening past a level fills at its open
 };
 
 /// How a trade ended.
@@ -23,15 +32,16 @@ enum class TTradeOutcome : std::uint8_t {
   TakeProfit,  // a later bar reached the take profit first
   StopLoss,    // a later bar reached the stop loss first (or both levels at once)
   Horizon,     // neither level within the horizon: closed at the close of its last bar
-  Open,        // the history ended first: valued at its last close
+  Open,        // the history ended first: valued at its last close, not closed
 };
 
 /// What a trade did.
 struct TTrade {
   TTradeOutcome Outcome = TTradeOutcome::None;
-  int ExitBar = -1;   // the bar it was closed on
+  int ExitBar = -1;   // the bar it was closed on (an open trade: the last bar, where it is valued)
   double Exit = 0;    // the price it was closed at
   double Pips = 0;    // its result in pips, less the spread
+  int EntryBar = -1;  // the bar it was opened on
 };
 
 /// How trades are run.
@@ -39,18 +49,28 @@ struct TTradeRules {
   int Horizon = 50;       // bars a trade may stay open
   double Spread = 0;      // pips taken from every trade
   int PipFactor = 10000;  // a distance in price units times this is a distance in pips
+  TFillRule Fills = TFillRule::Level;
 };
 
-/// The trade a signal of Kind at bar T opens at the close of T: closed at the level of the
-/// first later bar whose range reaches its take profit or its stop loss (the stop loss when
-/// one bar reaches both), or at the close of bar T + Horizon. A No trade signal, or a bar
-/// with no later bar, opens nothing.
+/// The trade a signal of Kind at bar T opens at the close of T: closed at the first later bar
+/// that reaches its take profit or its stop loss (the stop loss when one bar's range reaches
+/// both), or at the close of bar T + Horizon. Where a level is reached, and at what price, is
+/// Rules.Fills: on the closes at the close that passed it; on the range at the level, or at the
+/// bar's open when it opened past the level. A No trade signal, or a bar with no later bar,
+/// opens nothing.
 TTrade ScoreTrade(std::span<const TBar> Bars, int T, int Kind, double StopLoss, double TakeProfit,
                   const TTradeRules& Rules);
 
-/// Whether the next close went the way a signal of Kind at bar T said: std::nullopt for a No
-/// trade signal or the last bar; an unchanged close is a miss.
-std::optional<bool> DirectionHit(std::span<const TBar> Bars, int T, int Kind);
+/// How the next close went for a signal.
+enum class TDirection : std::uint8_t {
+  None,  // a No trade signal, or no next close
+  Hit,   // it moved the signal's way
+  Miss,  // it moved against it
+  Flat,  // it did not move: neither right nor wrong
+};
+
+/// How the next close went for a signal of Kind at bar T.
+TDirection DirectionOf(std::span<const TBar> Bars, int T, int Kind);
 
 /// A 95 % Wilson score interval of a rate of Hits in Count.
 struct TInterval {
@@ -70,21 +90,28 @@ struct TStrategyStats {
   int Buy = 0, Sell = 0, NoTrade = 0;        // signals of each kind
   int Trades = 0;                            // Buy and Sell signals with a later bar
   int Won = 0, Lost = 0, Horizon = 0, Open = 0;  // how the trades ended
-  int Directions = 0, Hits = 0;              // signals scored on the next close, and right
+  int Closed = 0;                            // Won + Lost + Horizon: the trades the figures in pips rest on
+  int Directions = 0, Hits = 0;              // signals whose next close moved, and those it moved their way
+  int Flat = 0;                              // signals whose next close did not move
   std::optional<double> HitRate;             // Hits / Directions; none without a scored signal
   TInterval HitInterval;                     // its 95 % Wilson interval
-  double Pips = 0;                           // all trades together
-  std::optional<double> MeanPips;            // per trade; none without a trade
-  double GrossProfit = 0, GrossLoss = 0;     // pips of the winning and (as a positive number) losing trades
+  double Pips = 0;                           // all closed trades together
+  std::optional<double> MeanPips;            // per closed trade; none without one
+  double GrossProfit = 0, GrossLoss = 0;     // pips of the winning and (as a positive number) losing closed trades
   std::optional<double> ProfitFactorValue;   // none without a losing trade
   double MaxDrawdown = 0;                    // in pips, on the equity curve
+  double OpenPips = 0;                       // the open trades valued at the last close
+  int FirstOpenBar = -1;                     // the bar the first still open trade was opened on; -1 for none
 };
+
+/// Whether fewer than half of the trades closed, so that the figures in pips say little.
+bool FewClosed(const TStrategyStats& Stats);
 
 /// One way of trading a series over a backtest: its figures and its equity curve.
 struct TStrategyReport {
   TStrategyStats Stats;
   int FirstBar = 0;            // the bar of Equity's first entry
-  std::vector<double> Equity;  // per bar: the pips of all trades closed up to it
+  std::vector<double> Equity;  // per bar: the pips of all trades closed up to it (open trades never are)
 };
 
 /// The signals of one way of trading and their outcomes, gathered bar by bar.
@@ -92,8 +119,8 @@ class TStrategyScore {
 public:
   /// The equity curve runs from FirstBar to LastBar of the history (trades close up to its end).
   TStrategyScore(int FirstBar, int LastBar);
-  /// A signal of Kind, whether its direction was right, and its trade.
-  void Add(int Kind, std::optional<bool> Hit, const TTrade& Trade);
+  /// A signal of Kind, how the next close went for it, and its trade.
+  void Add(int Kind, TDirection Direction, const TTrade& Trade);
   TStrategyReport Report() const;
 
 private:

@@ -11,7 +11,7 @@ TBacktestRequest BacktestRequestOf(const TfrmNeuralNetExtend& Form) {
   R.Settings.StopLoss = StrToInt(Form.StopLossEdit.Text());
   R.Settings.Decimals = Form.Decimals;
   R.Settings.Runs = Form.TrainingsPerSignal;
-  R.History = HistoryOfPrices(Form.Memo5.Items(), Form.LoadedHigh, Form.LoadedLow);
+  R.History = HistoryOfPrices(Form.Memo5.Items(), Form.LoadedHigh, Form.LoadedLow, Form.LoadedOpen);
   R.Settings = ResolveRange(R.Settings, static_cast<int>(R.History.Bars.size()));
   R.Title = Form.WindowTitle();
   return R;

@@ -66,6 +66,7 @@ void TfrmNeuralNetExtend::ShowSignalRecord(const TSignalRecord& R) {
   Memo5.SetStrings(LoadedPriceList(R));
   LoadedHigh.clear();
   LoadedLow.clear();
+  LoadedOpen.clear();
 
   SetChoice(TimeFrameComboBox, R.TimeFrame);
   TimeFrameComboBoxChange();  // the settings of the record's instrument on its time frame
@@ -241,13 +242,18 @@ void TfrmNeuralNetExtend::TakeInstrumentOf(const std::string& FileName, std::opt
 }
 
 void TfrmNeuralNetExtend::KeepLoadedRanges(const std::string& FileName) {
-  // The prices are loaded; the high and low of their bars are only for a backtest, which
-  // checks its levels on the closes when they cannot be read.
+  // The prices are loaded; the high, low and open of their bars are only for a backtest,
+  // which checks its levels on the closes when they cannot be read. None of an export loaded
+  // before stays.
+  LoadedHigh.clear();
+  LoadedLow.clear();
+  LoadedOpen.clear();
   try {
     TPriceHistory History = ReadPriceHistory(FileName);
     if (!History.HasRange() || History.Close.size() != static_cast<std::size_t>(Memo5.Count())) return;
     LoadedHigh = std::move(History.High);
     LoadedLow = std::move(History.Low);
+    LoadedOpen = std::move(History.Open);
   } catch (const Exception&) {
   }
 }

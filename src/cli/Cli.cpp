@@ -34,7 +34,7 @@ struct TRun {
     return cli::RunImport(A, Terminal);
   }
   int operator()(const cli::TBacktestArguments& A) const {
-    cli::CheckInputFile(A.File);
+    if (A.Files.size() == 1) cli::CheckInputFile(A.Files.front());  // of several, each in its row
     return RunBacktestCommand(A, Terminal);
   }
   int operator()(const cli::TScanArguments& A) const { return cli::RunScan(A, Terminal); }

@@ -204,6 +204,7 @@ struct TParser {
     TGiven Runs, Seed, Jobs, TimeFrame;
     bool Json = false;
   } Scan, Watch;
+  TGiven ScanRecord;
   TOutputChoice SignalsOutput, ImportOutput, BacktestOutput;
 
   TParser() {
@@ -245,11 +246,12 @@ struct TParser {
                        "Write the CSV table to FILE (- for standard output); the text or JSON still goes "
                         "to standard output");
 
-    Define(Backtest, "backtest", "FILE", "Score the signals of every bar of a history on the prices after it",
-           "Walk through every price of FILE (an export or a .SAV file): at each bar both signals from the "
+    Define(Backtest, "backtest", "FILE...", "Score the signals of every bar of a history on the prices after it",
+           "Walk through every price of each FILE (an export or a .SAV file): at each bar both signals from the "
            "prices up to it, as Calculate computes them, scored on the prices after it (trades to take profit, "
-           "stop loss or the horizon, less the spread) beside the baselines \"last move\" and \"always Buy\". "
-           "Prints a summary.");
+           "stop loss or the horizon, less the spread) beside the baselines \"last move\" and \"always Buy\", "
+           "with a verdict. Prints a summary. Several files are taught together on every core: a table of their "
+           "records, or one line of JSON per file; the exit status is 1 when a file gave an error.");
     Backtest.App->add_option("FILE", BacktestFiles);
     Backtest.Add("--timeframe", BtTimeFrame, "NAME|INDEX", "As for signals");
     Backtest.Add("--decimals", BtDecimals, "1-5", "Decimals of the prices");
@@ -273,6 +275,9 @@ struct TParser {
            "one line of JSON per file; a file's error also goes to standard error, and the exit status is then "
            "1.");
     AddScanOptions(Scan);
+    Scan.Command.Add("--record", ScanRecord, "N",
+                     "Add each file's record: the same signals scored on its last N bars (taught once per bar's "
+                     "prices)");
     Define(Watch.Command, "watch", "FILE...", "Follow exports and print a line whenever a signal changes",
            "Follow every FILE: print each file's signals once at the start and a line whenever a file's signal "
            "changes (or it turns unreadable), until SIGINT or SIGTERM (exit status 0).");
@@ -326,15 +331,18 @@ struct TParser {
   }
 
   TBacktestArguments BacktestCommand() const {
-    if (BacktestFiles.size() != 1) throw TBadArgument{"backtest takes one file"};
+    if (BacktestFiles.empty()) throw TBadArgument{"backtest takes one or more files"};
+    if (BacktestFiles.size() > 1 && (BacktestOutput.Csv || BacktestOutput.Output.Present()))
+      throw TBadArgument{"--csv and --output write the bars of one backtest: give them one file"};
     TBacktestArguments A;
-    A.File = InputOf("backtest", BacktestFiles.front());
+    for (const std::string& File : BacktestFiles) A.Files.push_back(InputOf("backtest", File));
     A.TimeFrame = Convert(BtTimeFrame, TimeFrameOf);
     A.Decimals = Convert(BtDecimals, DecimalsOf);
-    if (BtStopLoss.Present()) A.StopLoss = Whole("--stop-loss", BtStopLoss.Text, std::numeric_limits<int>::min(),
-                                                 std::numeric_limits<int>::max(), "a whole number of pips");
-    if (BtTakeProfit.Present()) A.TakeProfit = Whole("--take-profit", BtTakeProfit.Text, std::numeric_limits<int>::min(),
-                                                     std::numeric_limits<int>::max(), "a whole number of pips");
+    if (BtStopLoss.Present())
+      A.StopLoss = Whole("--stop-loss", BtStopLoss.Text, 1, std::numeric_limits<int>::max(), "a whole number of pips, 1 or more");
+    if (BtTakeProfit.Present())
+      A.TakeProfit =
+          Whole("--take-profit", BtTakeProfit.Text, 1, std::numeric_limits<int>::max(), "a whole number of pips, 1 or more");
     if (BtSpread.Present()) A.Spread = SpreadOf(BtSpread.Text);
     if (BtHorizon.Present())
       A.Horizon = Whole("--horizon", BtHorizon.Text, 1, std::numeric_limits<int>::max(), "a whole number of bars, 1 or more");
@@ -372,7 +380,12 @@ struct TParser {
     Command->CheckValues();  // first: an option taken as a value leaves its own value over
     Command->CheckRemaining();
     if (Command == &Backtest) return BacktestCommand();
-    if (Command == &Scan.Command) return ScanArgumentsOf(Scan);
+    if (Command == &Scan.Command) {
+      TScanArguments A = ScanArgumentsOf(Scan);
+      if (ScanRecord.Present())
+        A.Record = Whole("--record", ScanRecord.Text, 1, std::numeric_limits<int>::max(), "a number of bars, 1 or more");
+      return A;
+    }
     if (Command == &Watch.Command) return TWatchArguments{ScanArgumentsOf(Watch)};
     if (Command == &Import)
       return TImportArguments{InputOf("import", ImportFile), Convert(ImportDecimals, DecimalsOf), ImportOutput.Format(),

@@ -49,6 +49,7 @@ struct TScanArguments {
   int Jobs = 0;                      // threads; 0 uses every core
   std::optional<int> TimeFrame;      // none: from each file name, else "15 Min"
   bool Json = false;
+  std::optional<int> Record;         // bars of each file's record (scan only); none: no record
 };
 
 /// quorvane-cli watch: follows exports and prints a line whenever a signal changes.

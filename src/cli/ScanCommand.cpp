@@ -17,6 +17,7 @@ TScanSettings ScanSettingsOf(const TScanArguments& A) {
   S.Seed = A.Seed;
   S.Threads = A.Jobs;
   S.TimeFrame = A.TimeFrame;
+  S.RecordBars = A.Record.value_or(0);
   return S;
 }
 
@@ -24,13 +25,14 @@ int RunScan(const TScanArguments& A, TTerminalServices& Terminal) {
   const TScanSettings Settings = ScanSettingsOf(A);
   const std::vector<TScanRead> Reads = ReadScanFiles(A.Files, Settings);
   TScanner Scanner;
-  const std::vector<TScanResult> Results = *Scanner.Run(Reads, Settings);
+  TRecordBook Records(A.Seed);  // with --seed, the records repeat too
+  const std::vector<TScanResult> Results = *Scanner.Run(Reads, Settings, {}, &Records);
   if (A.Json) {
     std::string Lines;
     for (const TScanResult& R : Results) Lines += JsonText(ScanJson(R, Settings)) + "\n";
     Print(Lines);
   } else {
-    PrintLines(ScanTable(Results));
+    PrintLines(ScanTable(Results, Settings.RecordBars > 0));
   }
   // The table names a file by its base name only: standard error gives the path as well.
   bool Failed = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "backtest/Report.h"
 #include "cli/SeriesOutput.h"
 #include "files/Options.h"
 #include "rtl/SysUtils.h"
@@ -29,7 +30,28 @@ std::string Cell(const TScanSeries& S) {
   return Text;
 }
 
+TJson RecordSeriesJson(const TSeriesReport& S) {
+  const TStrategyStats& Stats = S.Signal.Stats;
+  const TVerdict& V = S.Verdict;
+  const TPairedStats& LastMove = V.VsLastMove;
+  return {{"text", RecordText(S)},
+          {"hits", Stats.Hits},
+          {"misses", Stats.Directions - Stats.Hits},
+          {"flat", Stats.Flat},
+          {"hitRate", JsonNumber(Stats.HitRate)},
+          {"lastMoveHitRate", LastMove.Bars > 0 ? JsonNumber(static_cast<double>(LastMove.BaselineHits) / LastMove.Bars)
+                                                : TJson()},
+          {"pValueVsChance", JsonNumber(V.PValueVsChance)},
+          {"pValueVsLastMove", JsonNumber(V.VsLastMove.PValue())},
+          {"pValueVsAlwaysBuy", JsonNumber(V.VsAlwaysBuy.PValue())},
+          {"verdict", V.Sentence}};
+}
+
 }  // namespace
+
+std::string RecordCell(const TScanResult& R) {
+  return R.Record ? RecordSummary(*R.Record) : ShownOnOutput(R.RecordError);
+}
 
 TJson ScanJson(const TScanResult& R, const TScanSettings& Settings) {
   // A file that failed before teaching drew no seed of its own.
@@ -46,13 +68,20 @@ TJson ScanJson(const TScanResult& R, const TScanSettings& Settings) {
   if (R.Ok()) {
     Out["short"] = SeriesJson(Shown(R.Short, "Short term", "short"));
     Out["long"] = SeriesJson(Shown(R.Long, "Long term", "long"));
+    if (Settings.RecordBars > 0)
+      Out["record"] = R.Record ? TJson{{"from", R.Record->From},
+                                       {"to", R.Record->To},
+                                       {"short", RecordSeriesJson(R.Record->Short)},
+                                       {"long", RecordSeriesJson(R.Record->Long)}}
+                               : TJson{{"error", R.RecordError}};
   }
   return Out;
 }
 
-std::string ScanTable(const std::vector<TScanResult>& Results) {
+std::string ScanTable(const std::vector<TScanResult>& Results, bool WithRecord) {
   std::vector<std::vector<std::string>> Rows{
       {"File", "Time frame", "Last price", "Short term", "Predicted", "Long term", "Predicted"}};
+  if (WithRecord) Rows.front().push_back("Record");
   for (const TScanResult& R : Results) {
     // A name or error holding a line end must not forge a row on a terminal.
     const std::string Name = ShownOnOutput(ExtractFileName(R.File));
@@ -63,6 +92,7 @@ std::string ScanTable(const std::vector<TScanResult>& Results) {
     Rows.push_back({Name, TimeFrameName(R.Input.TimeFrame), R.Input.LastPrice, Cell(R.Short),
                     R.Short.NoData ? "-" : Trim(R.Short.Texts.Predicted), Cell(R.Long),
                     R.Long.NoData ? "-" : Trim(R.Long.Texts.Predicted)});
+    if (WithRecord) Rows.back().push_back(RecordCell(R));
   }
   // Column widths from the complete rows; an error runs on from the second column.
   std::vector<std::size_t> Width(Rows.front().size(), 0);

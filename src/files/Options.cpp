@@ -22,6 +22,7 @@ const char* const SStopLossKey = "StopLoss";      // followed by the time-frame 
 const char* const STakeProfitKey = "TakeProfit";  // followed by the time-frame index
 const char* const SDecimalsKey = "Decimals";      // one value for all time frames
 const char* const STrainingsKey = "TrainingsPerSignal";  // one value for all time frames
+const char* const SRecordBarsKey = "RecordBars";          // the bars of the record beside a signal
 const char* const SInstrumentSection = "Instrument ";    // followed by the instrument's key
 
 // The defaults of each time frame, in pips.
@@ -41,6 +42,8 @@ constexpr std::array<TTimeFrameDefaults, TimeFrameCount> Defaults = {{
 }};
 
 int LimitTrainings(int Trainings) { return Trainings < 1 ? 1 : Trainings > MaxTrainings ? MaxTrainings : Trainings; }
+
+int LimitRecordBars(int Bars) { return std::clamp(Bars, MinRecordBars, MaxRecordBars); }
 
 bool IsTimeFrame(int Index) { return Index >= 0 && Index < TimeFrameCount; }
 
@@ -153,6 +156,15 @@ int LoadTrainingsPerSignal(const std::string& File) {
 void SaveTrainingsPerSignal(int Trainings, const std::string& File) {
   ForceFolders(ExtractFilePath(File));
   TIniFile(File).WriteValues(SMainSection, {{STrainingsKey, IntToStr(LimitTrainings(Trainings))}});
+}
+
+int LoadRecordBars(const std::string& File) {
+  return LimitRecordBars(TIniFile(File).ReadInteger(SMainSection, SRecordBarsKey, DefaultRecordBars));
+}
+
+void SaveRecordBars(int Bars, const std::string& File) {
+  ForceFolders(ExtractFilePath(File));
+  TIniFile(File).WriteValues(SMainSection, {{SRecordBarsKey, IntToStr(LimitRecordBars(Bars))}});
 }
 
 }  // namespace qv

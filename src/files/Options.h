@@ -16,6 +16,9 @@ inline constexpr int DefaultDecimals = 4;  // decimals when the file has none
 inline constexpr int MaxDecimals = 5;      // decimals 1 to 5; the window falls back to the default outside
 inline constexpr int DefaultTrainings = 1;   // trainings per signal when the file has none
 inline constexpr int MaxTrainings = 100;     // the most trainings per signal the store keeps
+inline constexpr int DefaultRecordBars = 200;  // bars of the record beside a signal when the file has none
+inline constexpr int MinRecordBars = 10;       // the fewest and most bars of a record the store keeps
+inline constexpr int MaxRecordBars = 5000;
 
 /// The names of the time frames, indexed by TimeFrameIndex.
 inline constexpr std::array<std::string_view, TimeFrameCount> TimeFrameNames = {
@@ -90,5 +93,14 @@ int LoadTrainingsPerSignal(const std::string& File = OptionsFileName());
 /// Stores the trainings per signal (limited to 1..MaxTrainings); a refused write raises
 /// EIniFileException "Unable to write to %s" and changes nothing.
 void SaveTrainingsPerSignal(int Trainings, const std::string& File = OptionsFileName());
+
+/// Reads how many of a file's last bars the record beside a signal covers (shared by all time
+/// frames): DefaultRecordBars when missing or unreadable, a stored value limited to
+/// MinRecordBars..MaxRecordBars.
+int LoadRecordBars(const std::string& File = OptionsFileName());
+
+/// Stores the bars of the record (limited as LoadRecordBars reads them); a refused write raises
+/// EIniFileException "Unable to write to %s" and changes nothing.
+void SaveRecordBars(int Bars, const std::string& File = OptionsFileName());
 
 }  // namespace qv

@@ -26,6 +26,8 @@ constexpr std::string_view DataEnd = "</Data>";
 constexpr std::string_view CloseColumn = "<CLOSE>";
 constexpr std::string_view HighColumn = "<HIGH>";
 constexpr std::string_view LowColumn = "<LOW>";
+constexpr std::string_view OpenColumn = "<OPEN>";
+constexpr int CsvOpenField = 2;      // field 3 of a classic Metatrader line
 constexpr int CsvHighField = 3;      // fields 4 and 5 of a classic Metatrader line
 constexpr int CsvLowField = 4;
 const char* const SNotNumberOnLine = "'%s' is not a valid floating point value (line %d)";
@@ -327,13 +329,14 @@ double NumberOnLine(std::string_view Text, std::size_t Line) {
   return Value;
 }
 
-// Where the prices of an export are: the fields of the close, high and low (-1 where there
-// is none) from line First on (counted from 0).
+// Where the prices of an export are: the fields of the close, high, low and open (-1 where
+// there is none) from line First on (counted from 0).
 struct TLayout {
   std::size_t First = 0;
   int Close = CsvPriceField;
   int High = CsvHighField;
   int Low = CsvLowField;
+  int Open = CsvOpenField;
 };
 
 // The bars of the lines of an export from line Layout.First on, their closes as AppendField
@@ -344,25 +347,29 @@ TPriceHistory BarsOf(const TExportSource& Source, TLayout Layout, bool CsvHeader
   std::size_t Number = 0;
   std::string Missing;  // the line that lacks a field, raised after the whole file was checked
   int MissingField = -1;
-  std::string Close, High, Low;
+  std::string Close, High, Low, Open;
   ForEachExportLine(Source, [&](std::string_view Line, bool IsFirst) {
     ++Number;
     if (TxtColumns && Number == Layout.First) {
       const TStringList Columns = FieldList(Line);
       Layout.High = ColumnOf(Columns, "High", true);
       Layout.Low = ColumnOf(Columns, "Low", true);
+      Layout.Open = ColumnOf(Columns, "Open", true);
     }
     if (Number <= Layout.First) return true;
     if (IsFirst && CsvHeader) {
       const TStringList Header = FieldList(Line);
       if (const int CloseColumnIndex = HeaderCloseColumn(Header); CloseColumnIndex >= 0) {
-        Layout = {0, CloseColumnIndex, ColumnOf(Header, HighColumn), ColumnOf(Header, LowColumn)};
+        Layout = {0, CloseColumnIndex, ColumnOf(Header, HighColumn), ColumnOf(Header, LowColumn),
+                  ColumnOf(Header, OpenColumn)};
         return true;
       }
     }
     const bool Range = Layout.High >= 0 && Layout.Low >= 0;
+    const bool Opens = Range && Layout.Open >= 0;
     for (const auto& [Index, Field] : {std::pair{Layout.Close, &Close}, std::pair{Range ? Layout.High : Layout.Close, &High},
-                                       std::pair{Range ? Layout.Low : Layout.Close, &Low}})
+                                       std::pair{Range ? Layout.Low : Layout.Close, &Low},
+                                       std::pair{Opens ? Layout.Open : Layout.Close, &Open}})
       if (!FieldOf(Line, Index, *Field)) {
         Missing = Line;
         MissingField = Index;
@@ -373,6 +380,7 @@ TPriceHistory BarsOf(const TExportSource& Source, TLayout Layout, bool CsvHeader
     if (!Range) return true;
     History.High.push_back(NumberOnLine(High, Number));
     History.Low.push_back(NumberOnLine(Low, Number));
+    if (Opens) History.Open.push_back(NumberOnLine(Open, Number));
     return true;
   });
   if (MissingField >= 0) RaiseMissingField(Missing, MissingField, Number, Source.FileName);
@@ -410,7 +418,7 @@ std::string Joined(const TStringList& Fields, int Date, int Time) {
 TPriceHistory ReadCsvHistory(const TExportSource& Source) { return BarsOf(Source, {}, true, false); }
 
 TPriceHistory ReadTxtHistory(const TExportSource& Source) {
-  return BarsOf(Source, {TxtHeaderLines, TxtPriceField, -1, -1}, false, true);
+  return BarsOf(Source, {TxtHeaderLines, TxtPriceField, -1, -1, -1}, false, true);
 }
 
 TPriceHistory ReadXmlHistory(const TExportSource& Source) {

@@ -79,10 +79,12 @@ void ReadTxtPrices(const std::string& FileName, TStringList& Prices);
 void ReadTxtPrices(const TExportSource& Source, const TPriceSink& Take);
 
 /// A price history as an export holds it: one bar for every price the Load command takes
-/// from it, oldest first, with the high and low of each bar where the export has them.
+/// from it, oldest first, with the high and low of each bar where the export has them, and
+/// the open where it has that too.
 struct TPriceHistory {
   std::vector<double> Close;      // the prices the Load command reads
   std::vector<double> High, Low;  // one per bar, or both empty
+  std::vector<double> Open;       // one per bar where High and Low are, or empty
   int MostDecimals = 0;           // the most decimals a close is written with
   bool HasRange() const { return !High.empty(); }
 };
@@ -92,7 +94,8 @@ struct TPriceHistory {
 /// its errors; a price, high or low that is not a number raises EConvertError "'%s' is not
 /// a valid floating point value (line %d)". High and low are taken from a classic
 /// Metatrader CSV (fields 4 and 5), from the columns "<HIGH>" and "<LOW>" of the newer
-/// one, and from a DealBook360 TXT whose column line (its third) names "High" and "Low".
+/// one, and from a DealBook360 TXT whose column line (its third) names "High" and "Low"; the
+/// open with them from field 3, "<OPEN>" or "Open".
 /// Another extension raises EInOutError "Unsupported file format!".
 TPriceHistory ReadPriceHistory(const std::string& FileName);
 TPriceHistory ReadCsvHistory(const TExportSource& Source);

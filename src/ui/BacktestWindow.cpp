@@ -23,8 +23,11 @@ namespace {
 QString Text(const std::string& S) { return QString::fromStdString(S); }
 
 // The summary of one series under its title: a row per figure, a column for the signal and
-// each baseline. The table is named Name.
-QWidget* SummaryBox(const TSeriesReport& Series, const char* Title, const char* Name, QWidget* Parent) {
+// each baseline, then the verdict and the predicted price's error; a caveat above the table
+// where few trades closed. The table is named Name, the caveat Name + "Caveat", the notes
+// under it NotesName.
+QWidget* SummaryBox(const TSeriesReport& Series, const char* Title, const char* Name, const char* NotesName,
+                    QWidget* Parent) {
   auto* Box = new QWidget(Parent);
   auto* Layout = new QVBoxLayout(Box);
   Layout->setContentsMargins(0, 0, 0, 0);
@@ -33,6 +36,17 @@ QWidget* SummaryBox(const TSeriesReport& Series, const char* Title, const char* 
   Bold.setBold(true);
   Head->setFont(Bold);
   Layout->addWidget(Head);
+  // Few closed trades: said before the figures, whose pips then stand without emphasis.
+  const std::optional<std::string> Caveat = ClosedCaveat(Series);
+  if (Caveat) {
+    auto* Warning = new QLabel(Text(*Caveat), Box);
+    Warning->setObjectName(QLatin1String(Name) + QLatin1String("Caveat"));
+    Warning->setTextFormat(Qt::PlainText);
+    Warning->setWordWrap(true);
+    Warning->setStyleSheet(QStringLiteral("color: #963200;"));
+    Layout->addWidget(Warning);
+  }
+  const bool FewSignalClosed = FewClosed(Series.Signal.Stats);
 
   const std::vector<TSummaryRow> Rows = SummaryRows(Series);
   auto* Table = new QTableWidget(static_cast<int>(Rows.size()), 3, Box);
@@ -49,7 +63,7 @@ QWidget* SummaryBox(const TSeriesReport& Series, const char* Title, const char* 
     for (int c = 0; c < 3; ++c) {
       auto* Cell = new QTableWidgetItem(Text(Row.Values[static_cast<std::size_t>(c)]));
       Cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-      if (c == 0) {  // the signal stands out from its baselines
+      if (c == 0 && !(Row.ClosedOnly && FewSignalClosed)) {  // the signal stands out from its baselines
         QFont Strong = Cell->font();
         Strong.setBold(true);
         Cell->setFont(Strong);
@@ -67,6 +81,14 @@ QWidget* SummaryBox(const TSeriesReport& Series, const char* Title, const char* 
   Table->setFixedHeight(Table->horizontalHeader()->sizeHint().height() + RowHeight * Table->rowCount() +
                         2 * Table->frameWidth());
   Layout->addWidget(Table);
+
+  std::string Notes;
+  for (const std::string& Line : SeriesNotes(Series)) Notes += (Notes.empty() ? "" : "\n") + Line;
+  auto* Verdict = new QLabel(Text(Notes), Box);
+  Verdict->setObjectName(QLatin1String(NotesName));
+  Verdict->setTextFormat(Qt::PlainText);
+  Verdict->setWordWrap(true);
+  Layout->addWidget(Verdict);
   return Box;
 }
 
@@ -124,7 +146,7 @@ TBacktestWindow::TBacktestWindow(TBacktestResult Result, THistory History, const
   connect(FHorizon, &QSpinBox::editingFinished, this, ScoreIfChanged);
   connect(Close, &QPushButton::clicked, this, &QWidget::close);
   ShowResult();
-  resize(980, 720);
+  resize(1100, 760);
 }
 
 void TBacktestWindow::ShowResult() {
@@ -139,8 +161,8 @@ void TBacktestWindow::ShowResult() {
   Layout->addWidget(About);
 
   auto* Tables = new QHBoxLayout;
-  Tables->addWidget(SummaryBox(FResult.Short, "Short term", "ShortTermSummary", Body));
-  Tables->addWidget(SummaryBox(FResult.Long, "Long term", "LongTermSummary", Body));
+  Tables->addWidget(SummaryBox(FResult.Short, "Short term", "ShortTermSummary", "ShortTermVerdict", Body));
+  Tables->addWidget(SummaryBox(FResult.Long, "Long term", "LongTermSummary", "LongTermVerdict", Body));
   Layout->addLayout(Tables);
 
   auto* Charts = new QHBoxLayout;

@@ -26,15 +26,18 @@
 
 #include <algorithm>
 
+#include "backtest/Report.h"
 #include "backtest/WindowBacktest.h"
 #include "calculator/NeuralNetExtend.h"
 #include "ui/BacktestRun.h"
 #include "ui/ChartBox.h"
 #include "ui/Commands.h"
 #include "ui/PictureButton.h"
+#include "ui/RecordRun.h"
 #include "ui/ResultText.h"
 #include "files/Options.h"
 #include "rtl/AppServices.h"
+#include "rtl/Exceptions.h"
 
 namespace qv {
 
@@ -51,7 +54,7 @@ void SyncControl(QWidget* Widget, const TControlState& State) {
 }  // namespace
 
 TCalculatorWindow::TCalculatorWindow(const std::string& OptionsFile, QWidget* Parent)
-    : QWidget(Parent), FModel(std::make_unique<TfrmNeuralNetExtend>(nullptr, OptionsFile)) {
+    : QWidget(Parent), Records(&SharedRecordBook()), FModel(std::make_unique<TfrmNeuralNetExtend>(nullptr, OptionsFile)) {
   SetUpColours();
   // Created in the order of the table, which is also the order of the Tab key.
   for (const TControlLayout& Control : WindowLayout()) BuildControl(Control);
@@ -84,6 +87,7 @@ void TCalculatorWindow::RunWindowCommand(const std::function<void()>& Command) {
 
 void TCalculatorWindow::Calculate() {
   if (FModel->CalculateButtonClick() != TCommandOutcome::Done) return;
+  StartRecord();
   const std::string Notice = FModel->MissingDataNotice();
   if (Notice.empty()) return;
   Services().MessageBox(Notice, "Calculate", TMsgDlgType::Information, TMsgDlgButtons::OK);
@@ -154,6 +158,7 @@ void TCalculatorWindow::BuildControl(const TControlLayout& Control) {
     case TControlKind::LevelText:
     case TControlKind::ResultText:
     case TControlKind::NoticeText: BuildText(Control); break;
+    case TControlKind::RecordText: BuildRecordText(Control); break;
     case TControlKind::SignalPicture:
     case TControlKind::SignalMark: BuildSignalPicture(Control); break;
     case TControlKind::Chart: BuildChart(Control); break;
@@ -347,7 +352,7 @@ std::pair<std::function<void()>, bool> TCalculatorWindow::CommandOf(std::string_
   TfrmNeuralNetExtend& M = *FModel;
   if (Name == "LoadImage") return {[this] { LoadCommand(); }, false};
   if (Name == "SaveImage") return {[this] { SaveCommand(); }, false};
-  if (Name == "Image9") return {[&M] { M.ClearButtonClick(); }, false};
+  if (Name == "Image9") return {[this, &M] { M.ClearButtonClick(); ClearRecord(); }, false};
   if (Name == "Image10") return {[this] { if (OnOptionsClick) OnOptionsClick(); }, false};
   if (Name == "Image12") return {[this] { Calculate(); }, false};
   if (Name == "BacktestImage") return {[this] { StartBacktest(); }, false};
@@ -393,6 +398,7 @@ void TCalculatorWindow::ShowBacktestBesideProgress() {
 }
 
 TCalculatorWindow::~TCalculatorWindow() {
+  delete FRecord;  // cancelled and waited for; it uses nothing of the window
   // The widgets go first, while the model they point to still exists; nothing of the model
   // calls back into them afterwards.
   for (QWidget* Field : FExitWatched) Field->removeEventFilter(this);
@@ -405,7 +411,9 @@ TCalculatorWindow::~TCalculatorWindow() {
 bool TCalculatorWindow::Calculating() const { return FModel->Calculating(); }
 
 void TCalculatorWindow::LoadCommand() {
-  if (FModel->LoadButtonClick() == TCommandOutcome::Done) emit fileUsed(ToQString(FModel->OpenDialog1.FileName));
+  if (FModel->LoadButtonClick() != TCommandOutcome::Done) return;
+  ClearRecord();
+  emit fileUsed(ToQString(FModel->OpenDialog1.FileName));
 }
 
 void TCalculatorWindow::SaveCommand() {
@@ -414,6 +422,7 @@ void TCalculatorWindow::SaveCommand() {
 
 bool TCalculatorWindow::LoadFile(const std::string& FileName) {
   if (FModel->LoadFromFile(FileName) != TCommandOutcome::Done) return false;
+  ClearRecord();
   emit fileUsed(ToQString(FileName));
   return true;
 }
@@ -430,6 +439,75 @@ void TCalculatorWindow::StartBacktest() {
   TBacktestRequest Request = BacktestRequestOf(*FModel);
   FBacktest = new TBacktestRun(std::move(Request), window(), this);
   FBacktest->show();
+}
+
+TRecordRun* TCalculatorWindow::RunningRecord() const { return FRecord; }
+
+void TCalculatorWindow::BuildRecordText(const TControlLayout& Control) {
+  auto* Label = new QLabel(this);
+  Label->setObjectName(ToQString(Control.Name));
+  Label->setGeometry(ControlRect(Control));
+  QFont Small = Label->font();
+  Small.setPixelSize(Control.Detail);
+  Label->setFont(Small);
+  Label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  Label->setTextFormat(Qt::PlainText);
+  // Cancel is a link in the line that follows the teaching.
+  connect(Label, &QLabel::linkActivated, this, [this] { ClearRecord(); });
+  FRecordTexts[Control.Name == "ShortTermRecordText" ? 0 : 1] = Label;
+}
+
+void TCalculatorWindow::ClearRecord() {
+  delete FRecord;
+  for (QLabel* Label : FRecordTexts) {
+    Label->clear();
+    Label->setToolTip({});
+  }
+}
+
+void TCalculatorWindow::StartRecord() {
+  ClearRecord();
+  const TfrmNeuralNetExtend& M = *FModel;
+  // A record needs a loaded history with a bar to score.
+  if (M.Memo5.Count() <= SeriesFields || Records == nullptr) return;
+  TBacktestRequest Request;
+  try {
+    Request = BacktestRequestOf(M);
+  } catch (const Exception&) {
+    return;  // prices or fields a backtest cannot take: no record, and no error for a record
+  }
+  const int Bars = LoadRecordBars(M.OptionsFile());
+  FRecord = new TRecordRun(*Records, Request.Title, std::move(Request.History), Request.Settings, Bars, this);
+  QLabel* Line = FRecordTexts[0];
+  Line->setTextFormat(Qt::RichText);
+  const auto ShowProgress = [Line, Bars](double Progress) {
+    Line->setText(QStringLiteral("Record of the last %1 bars: teaching %2%... <a href=\"cancel\">Cancel</a>")
+                      .arg(Bars)
+                      .arg(static_cast<int>(100 * Progress)));
+  };
+  ShowProgress(0);
+  connect(FRecord, &TRecordRun::progressed, this, ShowProgress);
+  connect(FRecord, &TRecordRun::ended, this, [this](const TRecordOutcome* Outcome) { ShowRecord(Outcome); });
+}
+
+void TCalculatorWindow::ShowRecord(const TRecordOutcome* Outcome) {
+  if (FRecord) FRecord->deleteLater();
+  FRecord = nullptr;
+  for (QLabel* Label : FRecordTexts) {
+    Label->setTextFormat(Qt::PlainText);
+    Label->clear();
+  }
+  if (Outcome == nullptr) return;
+  if (!Outcome->Record) {
+    FRecordTexts[0]->setText(QStringLiteral("No record: ") + ToQString(Outcome->Error));
+    return;
+  }
+  const TRecord& R = *Outcome->Record;
+  const QString Stretch = QStringLiteral("Last %1 bars: ").arg(R.To - R.From + 1);
+  for (const auto& [Label, Series] : {std::pair{FRecordTexts[0], &R.Short}, std::pair{FRecordTexts[1], &R.Long}}) {
+    Label->setText(Stretch + ToQString(RecordText(*Series)));
+    Label->setToolTip(ToQString(Series->Verdict.Sentence));
+  }
 }
 
 void TCalculatorWindow::Observe(TChangeSignal& Signal, std::function<void()> Sync) {

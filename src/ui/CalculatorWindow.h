@@ -18,6 +18,7 @@
 #include "ui/WindowLayout.h"
 
 class QCloseEvent;
+class QLabel;
 class QLineEdit;
 class QPoint;
 class QEvent;
@@ -26,8 +27,11 @@ class QPaintEvent;
 namespace qv {
 
 class TBacktestRun;
+class TRecordBook;
+class TRecordRun;
 class TfrmNeuralNetExtend;
 class TPictureButton;
+struct TRecordOutcome;
 
 /// One calculator window (TfrmNeuralNetExtend on screen); it owns its model.
 class TCalculatorWindow : public QWidget {
@@ -47,6 +51,13 @@ public:
   /// calculation runs; while a backtest of this window runs, its progress window is raised.
   void StartBacktest();
   TBacktestRun* RunningBacktest() const;  // null when none runs
+
+  /// After Calculate on a loaded history, the record of the same signals on the last bars of
+  /// that file (as many as the options say), computed off the GUI thread and shown under each
+  /// chart's title; Load, Clear and the next Calculate replace it. Records: where the signals
+  /// of the bars are kept (the program's shared book; tests give their own).
+  TRecordBook* Records;
+  TRecordRun* RunningRecord() const;  // null when none runs
 
   std::function<void()> OnOptionsClick;  // Image10Click: runs the frame's Options2Click
   std::function<void()> OnHelpClick;     // Image11Click: runs the frame's DetailedInstructions1Click
@@ -93,6 +104,7 @@ private:
   void BuildCommand(const TControlLayout& Control);      // a picture button running an operation
   void BuildHelpMark(const TControlLayout& Control);
   void BuildCancel(const TControlLayout& Control);       // stops a running Calculate
+  void BuildRecordText(const TControlLayout& Control);   // a series' record on the loaded file
   void SetUpKeys();          // Ctrl+Enter and F9 calculate, Esc cancels
   /// Runs a command of the window in the error guard; a field holding a value the command
   /// could not read is marked by the model and gets the focus.
@@ -106,6 +118,10 @@ private:
   void ShowBacktestBesideProgress();  // Backtest gives way to the progress bar
   /// The operation a command picture runs, and whether it runs while a calculation does.
   std::pair<std::function<void()>, bool> CommandOf(std::string_view Name);
+
+  void StartRecord();        // the record of the loaded history after a Calculate
+  void ClearRecord();        // cancels a running record and clears the lines
+  void ShowRecord(const TRecordOutcome* Outcome);  // a record's lines, or nothing when cancelled
 
   void UpdateForm();         // title and client size from the model
   void UpdateCalculating();  // commands refused or usable again
@@ -121,6 +137,8 @@ private:
   bool FSyncing = false;                   // a widget is being set from the model
   bool FProgressQueued = false;            // the bar's new position waits for event processing
   QPointer<TBacktestRun> FBacktest;        // the backtest of this window that runs, if any
+  QPointer<TRecordRun> FRecord;            // the record of this window being computed, if any
+  QLabel* FRecordTexts[2] = {};            // the records of the short-term and long-term signal
 };
 
 }  // namespace qv

@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QPen>
 
+#include <algorithm>
+
 #include "backtest/EquityChart.h"
 
 namespace qv {
@@ -18,6 +20,7 @@ QString Text(const std::string& S) { return QString::fromStdString(S); }
 
 const QColor kAxis(60, 60, 60);
 const QColor kGrid(225, 230, 238);
+const QColor kOpenBand(255, 236, 200, 150);  // light amber: trades not closed yet
 
 }  // namespace
 
@@ -35,6 +38,19 @@ void TEquityChartBox::paintEvent(QPaintEvent*) {
   QFont Small = font();
   Small.setPixelSize(11);
   const QFontMetricsF Metrics(Small);
+
+  // The bars from the signal's first still open trade on, behind everything else.
+  if (C.OpenFrom) {
+    P.save();
+    const QRectF Band(QPointF(*C.OpenFrom, C.Top), QPointF(C.Right, C.Bottom));
+    P.fillRect(Band, kOpenBand);
+    P.setFont(Small);
+    P.setPen(kAxis);
+    const QString Label = Text(C.OpenLabel);
+    P.drawText(QPointF(std::max(C.Left + 2, C.Right - 3 - Metrics.horizontalAdvance(Label)), C.Top + 3 + Metrics.ascent()),
+               Label);
+    P.restore();
+  }
 
   // Grid and tick labels.
   P.save();
@@ -83,6 +99,18 @@ void TEquityChartBox::paintEvent(QPaintEvent*) {
     }
     P.drawPath(Path);
     P.restore();
+
+    // Open trades: a dashed step to their value at the last close, and a ring there.
+    if (Line.OpenEnd && !Line.Points.empty()) {
+      P.save();
+      const QPointF From(Line.Points.back().X, Line.Points.back().Y), To(Line.OpenEnd->X, Line.OpenEnd->Y);
+      P.setPen(QPen(ColourOf(Line.Colour), 1.5, Qt::DashLine));
+      P.drawLine(From, To);
+      P.setPen(QPen(ColourOf(Line.Colour), 1.5));
+      P.setBrush(Qt::white);
+      P.drawEllipse(To, 3.5, 3.5);
+      P.restore();
+    }
 
     P.save();
     P.setFont(Small);

@@ -15,7 +15,7 @@ namespace qv {
 namespace {
 
 constexpr int kClientWidth = 329;
-constexpr int kClientHeight = 206;  // a row below the decimals holds the trainings per signal
+constexpr int kClientHeight = 235;  // rows below the decimals hold the trainings per signal and the record's bars
 
 // Bold Arial at 8 points, the font of the dialog's labels.
 QFont LabelFont() {
@@ -93,11 +93,23 @@ TFrmOptions::TFrmOptions(std::string OptionsFile, QWidget* Parent, std::string I
                             .arg(MaxTrainings));
   Label4->setBuddy(SpinEdit3);
 
+  Label5 = AddLabel("Label5", QStringLiteral("Record of the last"), 18, 175);
+  Label5->setFixedWidth(140);
+  SpinEdit4 = new TSpinEdit(this);
+  SpinEdit4->setObjectName(QStringLiteral("SpinEdit4"));
+  SpinEdit4->setGeometry(164, 175, 57, 22);
+  SpinEdit4->setToolTip(QStringLiteral("How often each signal was right on this many of the file's last bars (%1 to %2)")
+                            .arg(MinRecordBars)
+                            .arg(MaxRecordBars));
+  Label5->setBuddy(SpinEdit4);
+  auto* Bars = AddLabel("Label6", QStringLiteral("bars"), 228, 175);
+  Bars->setFont(font());
+
   // One row of buttons under the fields.
   const auto AddButton = [this](const char* Name, const QString& Caption, int Left) {
     auto* Button = new QPushButton(Caption, this);
     Button->setObjectName(QLatin1String(Name));
-    Button->setGeometry(Left, 176, 75, 25);
+    Button->setGeometry(Left, 205, 75, 25);
     return Button;
   };
   Button3 = AddButton("Button3", QStringLiteral("Defaults"), 8);
@@ -110,7 +122,8 @@ TFrmOptions::TFrmOptions(std::string OptionsFile, QWidget* Parent, std::string I
   QWidget::setTabOrder(SpinEdit1, SpinEdit2);
   QWidget::setTabOrder(SpinEdit2, ComboBox1);
   QWidget::setTabOrder(ComboBox1, SpinEdit3);
-  QWidget::setTabOrder(SpinEdit3, Button3);
+  QWidget::setTabOrder(SpinEdit3, SpinEdit4);
+  QWidget::setTabOrder(SpinEdit4, Button3);
   QWidget::setTabOrder(Button3, Button1);
   QWidget::setTabOrder(Button1, Button4);
   QWidget::setTabOrder(Button4, Button2);
@@ -150,6 +163,8 @@ void TFrmOptions::ComboBox2Change() {
   ShowDecimals(FDecimals);
   FTrainings = LoadTrainingsPerSignal(FOptionsFile);
   SpinEdit3->SetValue(FTrainings);
+  FRecordBars = LoadRecordBars(FOptionsFile);
+  SpinEdit4->SetValue(FRecordBars);
 }
 
 void TFrmOptions::Button3Click() {
@@ -159,6 +174,7 @@ void TFrmOptions::Button3Click() {
   SpinEdit2->SetValue(DefaultTakeProfit(Index));
   ShowDecimals(DefaultDecimals);
   SpinEdit3->SetValue(DefaultTrainings);
+  SpinEdit4->SetValue(DefaultRecordBars);
 }
 
 void TFrmOptions::Button4Click() {
@@ -169,6 +185,9 @@ void TFrmOptions::Button4Click() {
   SaveTrainingsPerSignal(SpinEdit3->Value(), FOptionsFile);
   FTrainings = LoadTrainingsPerSignal(FOptionsFile);
   SpinEdit3->SetValue(FTrainings);  // what the store keeps: 1 to 100
+  SaveRecordBars(SpinEdit4->Value(), FOptionsFile);
+  FRecordBars = LoadRecordBars(FOptionsFile);
+  SpinEdit4->SetValue(FRecordBars);
 }
 
 void TFrmOptions::Button1Click() {

@@ -27,8 +27,9 @@ class TSpinEdit;
 /// the decimals list: the list then shows "4", the value the store gives when it has none,
 /// and Apply or OK store what the list shows.
 ///
-/// Beside them the dialog shows the trainings per signal (one value for all time frames),
-/// loaded, reset (to 1) and stored with the other fields.
+/// Beside them the dialog shows the trainings per signal and the bars of the record beside a
+/// signal (one value each for all time frames), loaded, reset (to 1 and 200) and stored with
+/// the other fields.
 ///
 /// The stop loss, take profit and decimals are those of one instrument, named in the title
 /// ("Options - GOLD"): the instrument of the window the dialog was opened from, or typed
@@ -54,6 +55,7 @@ public:
   int TakeProfit() const { return FTakeProfit; }
   int Decimals() const { return FDecimals; }
   int Trainings() const { return FTrainings; }
+  int RecordBars() const { return FRecordBars; }
 
   // Controls, in tab order, with their labels.
   QLabel* Label21 = nullptr;       // "TimeFrame"
@@ -67,6 +69,8 @@ public:
   QComboBox* ComboBox1 = nullptr;  // "1" to "4"; the item index is decimals - 1
   QLabel* Label4 = nullptr;        // "Trainings per signal"
   TSpinEdit* SpinEdit3 = nullptr;  // trainings per signal, 1 to 100
+  QLabel* Label5 = nullptr;        // "Record of the last"
+  TSpinEdit* SpinEdit4 = nullptr;  // bars of the record, MinRecordBars to MaxRecordBars
   QPushButton* Button3 = nullptr;  // "Defaults"
   QPushButton* Button1 = nullptr;  // "OK", the default button
   QPushButton* Button4 = nullptr;  // "Apply"
@@ -82,6 +86,7 @@ private:
   int FTakeProfit = 0;  // take profit last loaded or applied
   int FDecimals = 0;    // decimals last loaded or applied, as stored
   int FTrainings = 1;   // trainings per signal last loaded or applied
+  int FRecordBars = DefaultRecordBars;  // bars of the record last loaded or applied
 };
 
 }  // namespace qv

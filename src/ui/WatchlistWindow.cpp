@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 
+#include "backtest/Report.h"
 #include "files/ExportFormats.h"
 #include "files/Options.h"
 #include "rtl/SysUtils.h"
@@ -39,7 +40,7 @@ constexpr int PollMs = 500;  // the fallback for folders whose changes the syste
 const std::array<const char*, static_cast<std::size_t>(TWatchColumn::Count)> ColumnTitles = {
     "Instrument", "Time frame", "Last price", "Last bar", "Short term", "Short term %", "Predicted",
     "Stop loss", "Take profit", "Long term", "Long term %", "Predicted", "Stop loss", "Take profit",
-    "Calculated", "Status"};
+    "Record", "Calculated", "Status"};
 
 QString Text(const std::string& S) { return QString::fromStdString(S); }
 
@@ -171,6 +172,7 @@ TScanSettings TWatchlistWindow::Settings() const {
   S.Runs = LoadTrainingsPerSignal(FOptionsFile.empty() ? OptionsFileName() : FOptionsFile);
   S.Seed = Seed;
   S.OptionsFile = FOptionsFile;
+  S.RecordBars = LoadRecordBars(FOptionsFile.empty() ? OptionsFileName() : FOptionsFile);
   return S;
 }
 
@@ -258,11 +260,12 @@ void TWatchlistWindow::StartPending() {
   FRunning = std::move(FPending);
   FPending.clear();
   FRunningNow = true;
+  if (!FRecords) FRecords = std::make_unique<TRecordBook>(Seed);
   FWorker = std::jthread([this, S = Settings(), Stop = FStop.get_token()] {
     TScanner Scanner;
     std::optional<std::vector<TScanResult>> Results;
     try {
-      Results = Scanner.Run(FRunning, S, Stop);
+      Results = Scanner.Run(FRunning, S, Stop, FRecords.get());
     } catch (...) {
       // Every failure of a file is in its result; anything else leaves the rows as they were.
     }
@@ -350,6 +353,16 @@ void TWatchlistWindow::ShowRows() {
            TWatchColumn::ShortStopLoss, TWatchColumn::ShortTakeProfit);
     Series(R ? &R->Long : nullptr, TWatchColumn::Long, TWatchColumn::LongPercent, TWatchColumn::LongPredicted,
            TWatchColumn::LongStopLoss, TWatchColumn::LongTakeProfit);
+    // The record: both series in a few words, sorted by the short term's hit rate.
+    const TRecord* Record = R && R->Record ? &*R->Record : nullptr;
+    const std::optional<double> ShortRate = Record ? Record->Short.Signal.Stats.HitRate : std::nullopt;
+    QTableWidgetItem* RecordCell = Set(TWatchColumn::Record,
+                                       Record ? Text(RecordSummary(*Record)) : R ? Text(R->RecordError) : QString(),
+                                       ShortRate ? QVariant(*ShortRate) : QVariant());
+    if (Record)
+      RecordCell->setToolTip(QStringLiteral("Last %1 bars\nShort term: %2\nLong term: %3")
+                                 .arg(Record->To - Record->From + 1)
+                                 .arg(Text(RecordText(Record->Short)), Text(RecordText(Record->Long))));
     const QDateTime Calculated = R ? QDateTime::fromMSecsSinceEpoch(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                                         R->Calculated.time_since_epoch()).count())
                                    : QDateTime();

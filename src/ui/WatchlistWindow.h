@@ -1,6 +1,8 @@
 // The Watchlist window: a table of exports that the platform keeps writing, each row with
-// its last signals, recalculated off the GUI thread whenever its file has a new complete
-// content; a changed signal is marked on its row, logged and shown as a desktop notification.
+// its last signals and their record on the file's last bars, recalculated off the GUI thread
+// whenever its file has a new complete content (only the new bars of a grown file are taught
+// for the record); a changed signal is marked on its row, logged and shown as a desktop
+// notification.
 #pragma once
 
 #include <QFileSystemWatcher>
@@ -10,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -29,7 +32,7 @@ namespace qv {
 /// The columns of the table, in order.
 enum class TWatchColumn {
   Instrument, TimeFrame, LastPrice, LastTime, Short, ShortPercent, ShortPredicted, ShortStopLoss, ShortTakeProfit,
-  Long, LongPercent, LongPredicted, LongStopLoss, LongTakeProfit, Calculated, Status, Count
+  Long, LongPercent, LongPredicted, LongStopLoss, LongTakeProfit, Record, Calculated, Status, Count
 };
 
 class TWatchlistWindow : public QWidget {
@@ -92,6 +95,7 @@ private:
   std::string FListFile, FOptionsFile;
   TWatchlist FList;
   TFileWatch FWatch;
+  std::unique_ptr<TRecordBook> FRecords;  // the signals of every file's bars, made with Seed at the first run
   std::vector<TScanRead> FPending;  // reads waiting for a calculation, at most one per file
   std::vector<TScanRead> FRunning;  // the reads of the calculation running
   std::optional<std::vector<TScanResult>> FResults;

@@ -117,6 +117,9 @@ constexpr std::array kLayout = {
     // client area has no room under the probability texts.
     Text("ShortTermConsensusText", K::ResultText, 220, 325, 240, 12, 17, true),
     Text("LongTermConsensusText", K::ResultText, 734, 325, 240, 12, 17, true),
+    // The record of each signal on the loaded file, between the group's title and its chart.
+    Text("ShortTermRecordText", K::RecordText, 30, 342, ChartWidth, 11, 15),
+    Text("LongTermRecordText", K::RecordText, 544, 342, ChartWidth, 11, 15),
     SignalPicture("Image4", kShortPicture), SignalPicture("Image5", kLongPicture),
     Picture("Image20", K::SignalMark, kShortPicture + 5, 209, A::MarkBuy),
     Picture("Image21", K::SignalMark, kLongPicture + 5, 209, A::MarkBuy),

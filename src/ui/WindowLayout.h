@@ -34,6 +34,7 @@ enum class TControlKind {
   Command,        ///< a picture button running the window operation of its name
   HelpMark,       ///< a small "Help" picture showing a help balloon
   CancelButton,   ///< beside the progress bar while Calculate runs: stops it
+  RecordText,     ///< the record of a series' signal on the loaded file, which the window computes
 };
 
 /// What the background paints behind a control.

@@ -4,6 +4,7 @@
 #include <deque>
 #include <exception>
 
+#include "backtest/History.h"
 #include "calculator/NeuralNetExtend.h"
 #include "calculator/SignalInputs.h"
 #include "files/ExportFormats.h"
@@ -67,6 +68,17 @@ TScanSeries SeriesOf(std::span<const TTraining> Trainings, const TSeriesInput& S
   }
   R.Texts = ResultTexts(R.Decision, R.Predicted, Series.Settings.Decimals);
   return R;
+}
+
+// With a record asked for, the whole history of the content the signals were read from; a
+// history that cannot be read leaves the signals alone and says why there is no record.
+void ReadHistoryFor(TScanRead& Read, const std::string& FileName, const std::string& Text, const TScanSettings& Settings) {
+  if (Settings.RecordBars <= 0) return;
+  try {
+    Read.History = std::make_shared<const THistory>(HistoryOfExport(FileName, Text));
+  } catch (...) {
+    Read.HistoryError = CurrentErrorText();
+  }
 }
 
 }  // namespace
@@ -139,6 +151,7 @@ TScanRead ScanReadOf(const std::string& FileName, const std::optional<std::strin
   }
   try {
     Read.Input = ScanInputOf(FileName, *Text, Settings);
+    ReadHistoryFor(Read, FileName, *Text, Settings);
   } catch (...) {
     Read.Error = CurrentErrorText();
   }
@@ -146,7 +159,7 @@ TScanRead ScanReadOf(const std::string& FileName, const std::optional<std::strin
 }
 
 std::optional<std::vector<TScanResult>> TScanner::Run(std::span<const TScanRead> Reads, const TScanSettings& Settings,
-                                                      std::stop_token Stop) {
+                                                      std::stop_token Stop, TRecordBook* Records) {
   const int Runs = std::clamp(Settings.Runs, 1, MaxTrainings);
   TRandomStream Clock;  // fresh seeds when none is given: its first reseed takes the clock
   std::vector<TScanResult> Results(Reads.size());
@@ -183,7 +196,39 @@ std::optional<std::vector<TScanResult>> TScanner::Run(std::span<const TScanRead>
       R.Short = R.Long = {};
     }
   }
+  if (Settings.RecordBars > 0 && Records != nullptr && !TakeRecords(Results, Reads, Settings, *Records, Stop))
+    return std::nullopt;
   return Results;
+}
+
+bool TScanner::TakeRecords(std::vector<TScanResult>& Results, std::span<const TScanRead> Reads,
+                           const TScanSettings& Settings, TRecordBook& Records, std::stop_token Stop) {
+  std::vector<TRecordJob> Jobs;
+  std::vector<std::size_t> Of;  // the result of each job
+  for (std::size_t i = 0; i < Results.size(); ++i) {
+    TScanResult& R = Results[i];
+    if (!R.Ok()) continue;
+    if (!Reads[i].History) {
+      R.RecordError = Reads[i].HistoryError;
+      continue;
+    }
+    // The record of the signals as the file's were computed: their levels, decimals and trainings.
+    TRecordJob Job{R.File, Reads[i].History.get(), {}, Settings.RecordBars};
+    Job.Settings.StopLoss = R.Input.Short.Settings.StopLoss;
+    Job.Settings.TakeProfit = R.Input.Short.Settings.TakeProfit;
+    Job.Settings.Decimals = R.Input.Short.Settings.Decimals;
+    Job.Settings.Runs = std::clamp(Settings.Runs, 1, MaxTrainings);
+    Job.Settings.Threads = Settings.Threads;
+    Jobs.push_back(std::move(Job));
+    Of.push_back(i);
+  }
+  std::optional<std::vector<TRecordOutcome>> Outcomes = Records.Records(Jobs, FBatch, Stop);
+  if (!Outcomes) return false;
+  for (std::size_t j = 0; j < Jobs.size(); ++j) {
+    Results[Of[j]].Record = std::move((*Outcomes)[j].Record);
+    Results[Of[j]].RecordError = std::move((*Outcomes)[j].Error);
+  }
+  return true;
 }
 
 double TScanner::Progress() const { return FBatch.Progress(); }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <chrono>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "backtest/Record.h"
 #include "calculator/SignalBatch.h"
 #include "files/Instrument.h"
 #include "watch/FileWatch.h"
@@ -28,6 +30,7 @@ struct TScanSettings {
   std::optional<int> TimeFrame;        // none: the one the file name gives, else "15 Min"
   std::optional<int> Decimals;         // none: the instrument's
   std::string OptionsFile;             // the options of the instruments; empty: the user's
+  int RecordBars = 0;                  // bars of each file's record beside its signals; 0: no record
 };
 
 /// One export read as a new window's Load command reads it, ready to be computed.
@@ -67,14 +70,19 @@ struct TScanResult {
   std::uint64_t Seed = 0;  // the seed the file was computed with
   TScanSeries Short, Long;
   std::chrono::system_clock::time_point Calculated;  // when its signals were computed
+  std::optional<TRecord> Record;  // the signals' record on the file's last bars, when asked for
+  std::string RecordError;        // why there is none although it was asked for
   bool Ok() const { return Error.empty(); }
 };
 
 /// A file's read outcome: its input, or the error that stopped the read (then the input
-/// holds the file, its instrument and time frame only).
+/// holds the file, its instrument and time frame only); with a record asked for, the file's
+/// whole history or why it could not be read.
 struct TScanRead {
   TScanInput Input;
   std::string Error;
+  std::shared_ptr<const THistory> History = nullptr;
+  std::string HistoryError = {};
 };
 
 /// The read of a file whose complete content is Text (a change a TFileWatch told), or whose
@@ -82,15 +90,21 @@ struct TScanRead {
 TScanRead ScanReadOf(const std::string& FileName, const std::optional<std::string>& Text, const std::string& Error,
                      const TScanSettings& Settings);
 
-/// Computes the signals of read files (one result per read, in order) on the batch teacher.
-/// Std::nullopt when Stop was requested. Progress may be read from any thread while it runs.
+/// Computes the signals of read files (one result per read, in order) on the batch teacher,
+/// then, with Settings.RecordBars and a book of Records, each file's record (the signals'
+/// levels, decimals and trainings, every file's new bars taught together). Std::nullopt when
+/// Stop was requested. Progress may be read from any thread while it runs.
 class TScanner {
 public:
   std::optional<std::vector<TScanResult>> Run(std::span<const TScanRead> Reads, const TScanSettings& Settings,
-                                              std::stop_token Stop = {});
+                                              std::stop_token Stop = {}, TRecordBook* Records = nullptr);
   double Progress() const;  // 0 to 1
 
 private:
+  // Fills the records of the results computed; false when stopped.
+  bool TakeRecords(std::vector<TScanResult>& Results, std::span<const TScanRead> Reads, const TScanSettings& Settings,
+                   TRecordBook& Records, std::stop_token Stop);
+
   TTrainingBatch FBatch;
 };
 

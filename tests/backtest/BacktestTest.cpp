@@ -11,6 +11,8 @@
 
 #include "../calculator/WindowFixture.h"
 #include "backtest/History.h"
+#include "rtl/Exceptions.h"
+#include "rtl/Random.h"
 #include "rtl/TextFiles.h"
 
 using namespace qv;
@@ -110,7 +112,7 @@ TEST_F(BacktestRun, SeededRunsRepeatExactlyOnAnyNumberOfThreads) {
   EXPECT_EQ(First->Short.Signal.Stats.Pips, Again->Short.Signal.Stats.Pips);
   EXPECT_EQ(First->Long.Signal.Equity, Again->Long.Signal.Equity);
   EXPECT_TRUE(Differs) << "another seed gives other trainings";
-  EXPECT_TRUE(First->HasRange);
+  EXPECT_EQ(First->Fills, TFillRule::Open);
   EXPECT_EQ(First->HistoryBars, 60);
 }
 
@@ -138,6 +140,50 @@ TEST_F(BacktestRun, SeveralTrainingsPerSignalGiveTheirConsensus) {
   EXPECT_EQ(Single->Bars[0].Short.Count[static_cast<std::size_t>(Single->Bars[0].Short.Kind)], 1);
 }
 
+TEST_F(BacktestRun, SeveralHistoriesAtOnceGiveWhatEachGivesAlone) {
+  const THistory M15 = LoadHistory(Example).History;
+  const THistory D1 = LoadHistory(QUORVANE_EXAMPLES_DIR "/EURUSD-D1.txt").History;
+  const THistory Short = HistoryOfPrices({"1.1", "1.2", "1.3"}, {}, {});
+  TBacktestSettings Daily = SettingsOf(20, 24, 5);
+  Daily.Runs = 2;  // another run count: taught in a slice of its own
+  TBacktestSettings NoLoss = SettingsOf(0, 0, 5);
+  NoLoss.StopLoss = 0;
+  const TBacktestJob Jobs[] = {{&M15, SettingsOf(40, 44, 5)}, {&Short, SettingsOf(0, 0, 5)}, {&D1, Daily},
+                               {&M15, NoLoss}, {&M15, SettingsOf(50, 52, 6)}};
+  const std::optional<std::vector<TBacktestOutcome>> Many = TBacktest().RunMany(Jobs);
+  ASSERT_TRUE(Many);
+  ASSERT_EQ(Many->size(), 5u);
+  for (const std::size_t j : {std::size_t{0}, std::size_t{2}, std::size_t{4}}) {
+    SCOPED_TRACE("history " + std::to_string(j));
+    const TBacktestOutcome& Outcome = (*Many)[j];
+    ASSERT_FALSE(Outcome.Error);
+    const std::optional<TBacktestResult> Alone = TBacktest().Run(*Jobs[j].History, Jobs[j].Settings);
+    ASSERT_TRUE(Outcome.Result && Alone);
+    ASSERT_EQ(Outcome.Result->Bars.size(), Alone->Bars.size());
+    for (std::size_t i = 0; i < Alone->Bars.size(); ++i)
+      for (const auto Side : {&TBacktestBar::Short, &TBacktestBar::Long}) {
+        EXPECT_EQ((Outcome.Result->Bars[i].*Side).Predicted, (Alone->Bars[i].*Side).Predicted);
+        EXPECT_EQ((Outcome.Result->Bars[i].*Side).Kind, (Alone->Bars[i].*Side).Kind);
+        EXPECT_EQ((Outcome.Result->Bars[i].*Side).Count, (Alone->Bars[i].*Side).Count);
+      }
+    EXPECT_EQ(Outcome.Result->Short.Signal.Stats.Pips, Alone->Short.Signal.Stats.Pips);
+    EXPECT_EQ(Outcome.Result->Long.Verdict.Sentence, Alone->Long.Verdict.Sentence);
+    EXPECT_EQ(Outcome.Result->Settings.Seed, Jobs[j].Settings.Seed);
+  }
+  // A history too short and a stop loss of 0 pips: their errors, the others go on.
+  const auto MessageOf = [](const std::exception_ptr& Error) {
+    try {
+      std::rethrow_exception(Error);
+    } catch (const Exception& E) {
+      return E.Message();
+    }
+  };
+  ASSERT_TRUE((*Many)[1].Error);
+  EXPECT_EQ(MessageOf((*Many)[1].Error), "No bar to test: the history holds 3 prices, and a backtest needs at least 11.");
+  ASSERT_TRUE((*Many)[3].Error);
+  EXPECT_EQ(MessageOf((*Many)[3].Error), "The stop loss of a backtest must be 1 pip or more, not 0.");
+}
+
 TEST_F(BacktestRun, AStopEndsTheRunWithNothing) {
   const THistory History = LoadHistory(Example).History;
   TBacktest Backtest;
@@ -149,6 +195,66 @@ TEST_F(BacktestRun, AStopEndsTheRunWithNothing) {
   const std::optional<TBacktestResult> Result = Backtest.Run(History, SettingsOf(10, 59, 3), Stop.get_token());
   EXPECT_FALSE(Result);
   EXPECT_LT(Backtest.Progress(), 1.0);
+}
+
+// Closes only: Count bars from 1.1000, each moving by Step(i) pips.
+template <typename TStep>
+THistory ClosesMoving(int Count, TStep Step) {
+  std::vector<std::string> Prices;
+  double Pips = 11000;
+  for (int i = 0; i < Count; ++i) {
+    Prices.push_back(PriceText(Pips / 10000, 4));
+    Pips += Step(i);
+  }
+  return HistoryOfPrices(Prices, {}, {});
+}
+
+// The verdict on taught signals: a random walk shows no edge and its trades no profit, a
+// steady rise beats chance and is no different from always Buy.
+TEST_F(BacktestRun, ARandomWalkShowsNoEdgeAndASteadyRiseBeatsChanceLikeAlwaysBuy) {
+  // A seeded walk of 400 bars moving 25 to 75 pips a bar, each move as often up as down (no
+  // drift for always Buy to ride), with levels 10 and 20 pips away: every level is passed at
+  // the next close, so each trade wins or loses about a bar's move.
+  TRandomStream Draws;
+  Draws.RandSeed(20);
+  std::vector<int> Moves;
+  for (int k = 0; k < 200; ++k) {
+    const int Size = 25 + Draws.RandomInt(51);
+    Moves.insert(Moves.end(), {Size, -Size});
+  }
+  for (std::size_t k = Moves.size() - 1; k > 0; --k)
+    std::swap(Moves[k], Moves[static_cast<std::size_t>(Draws.RandomInt(static_cast<int>(k) + 1))]);
+  const THistory Walk = ClosesMoving(400, [&](int i) { return Moves[static_cast<std::size_t>(i)]; });
+  TBacktestSettings Settings = SettingsOf(0, 0, 11);
+  Settings.StopLoss = 10;
+  Settings.TakeProfit = 20;
+  const std::optional<TBacktestResult> R = TBacktest().Run(Walk, Settings);
+  ASSERT_TRUE(R);
+  EXPECT_EQ(R->Fills, TFillRule::Close);
+  for (const TSeriesReport* Series : {&R->Short, &R->Long}) {
+    SCOPED_TRACE(Series == &R->Short ? "short term" : "long term");
+    for (const TStrategyReport* Way : {&Series->Signal, &Series->LastMove, &Series->AlwaysBuy}) {
+      ASSERT_TRUE(Way->Stats.ProfitFactorValue);
+      EXPECT_GT(*Way->Stats.ProfitFactorValue, 0.75);
+      EXPECT_LT(*Way->Stats.ProfitFactorValue, 1.3);  // not the 2 of a take profit twice the stop loss
+    }
+    EXPECT_NE(Series->Verdict.Kind, TVerdictKind::Edge) << Series->Verdict.Sentence;
+    EXPECT_NE(Series->Verdict.Kind, TVerdictKind::BeatsChance) << Series->Verdict.Sentence;
+  }
+
+  const THistory Rise = ClosesMoving(80, [](int) { return 20; });
+  const std::optional<TBacktestResult> Up = TBacktest().Run(Rise, SettingsOf(0, 0, 11));
+  ASSERT_TRUE(Up);
+  for (const TSeriesReport* Series : {&Up->Short, &Up->Long}) {
+    SCOPED_TRACE(Series == &Up->Short ? "short term" : "long term");
+    const TVerdict& V = Series->Verdict;
+    ASSERT_TRUE(V.PValueVsChance);
+    EXPECT_LT(*V.PValueVsChance, SignificanceLevel);
+    EXPECT_GT(*Series->Signal.Stats.HitRate, 0.5);
+    ASSERT_TRUE(V.VsAlwaysBuy.PValue());
+    EXPECT_GE(*V.VsAlwaysBuy.PValue(), SignificanceLevel);
+    EXPECT_EQ(V.Kind, TVerdictKind::BeatsChance) << V.Sentence;
+  }
 }
 
 TEST_F(BacktestRun, ASignalDataFileGivesItsLoadedPriceListAndTimeFrame) {

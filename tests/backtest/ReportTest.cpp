@@ -19,9 +19,10 @@ using namespace qv;
 
 namespace {
 
-// A backtest of five bars worked out by hand: closes rising 20 pips a bar, the short term
-// buying on bars 10 and 11 (both reach their take profit), selling on bar 12 (its stop loss),
-// then No trade; the long term never trading.
+// A backtest of five bars worked out by hand: closes only, rising 20 pips a bar, the short term
+// buying on bars 10 and 11 (both pass their take profit two bars on and exit at that close, 40
+// pips up), selling on bar 12 (past its stop loss, 40 pips down), then No trade; the long term
+// never trading.
 TBacktestResult HandMade() {
   std::vector<std::string> Prices;
   for (int i = 0; i < 16; ++i) Prices.push_back(PriceText((11000 + 20 * i) / 10000.0, 4));
@@ -52,29 +53,95 @@ TEST(ReportTest, SummaryRowsOfTheSignalAndItsBaselines) {
       {"Buy / Sell / No trade", {"2 / 1 / 2", "5 / 0 / 0", "5 / 0 / 0"}},
       {"Trades", {"3", "5", "5"}},
       {"Won / lost / horizon / open", {"2 / 1 / 0 / 0", "5 / 0 / 0 / 0", "5 / 0 / 0 / 0"}},
+      {"Hit / miss / flat", {"2 / 1 / 0", "5 / 0 / 0", "5 / 0 / 0"}},
       {"Direction hit rate", {"66.7% of 3", "100.0% of 5", "100.0% of 5"}},
       {"95% interval", {"20.8-93.9%", "56.6-100.0%", "56.6-100.0%"}},
-      {"Pips", {"30.0", "150.0", "150.0"}},
-      {"Mean pips per trade", {"10.0", "30.0", "30.0"}},
+      {"Same bars: hit rate", {"-", "100.0% of 3", "100.0% of 3"}},
+      {"Same bars: the signal's", {"-", "66.7%", "66.7%"}},
+      {"p-value (vs 50% / paired)", {"1.00", "1.00", "1.00"}},
+      {"Closed trades", {"3", "5", "5"}},
+      {"Pips", {"40.0", "200.0", "200.0"}},
+      {"Mean pips per closed trade", {"13.3", "40.0", "40.0"}},
       {"Profit factor", {"2.00", "no loss", "no loss"}},
-      {"Largest drawdown (pips)", {"30.0", "0.0", "0.0"}},
+      {"Largest drawdown (pips)", {"40.0", "0.0", "0.0"}},
+      {"Open trades (pips at the end)", {"-", "-", "-"}},
   };
   ASSERT_EQ(Rows.size(), Expected.size());
   for (std::size_t i = 0; i < Rows.size(); ++i) {
     SCOPED_TRACE(Rows[i].Label);
     EXPECT_EQ(Rows[i].Label, Expected[i].first);
     EXPECT_EQ(Rows[i].Values, Expected[i].second);
+    EXPECT_EQ(Rows[i].ClosedOnly, Rows[i].Label == "Pips" || Rows[i].Label == "Mean pips per closed trade" ||
+                                      Rows[i].Label == "Profit factor" || Rows[i].Label.starts_with("Largest drawdown"));
   }
-  EXPECT_EQ(SummaryRows(R.Long)[3].Values[0], "-");  // no trade: no hit rate
-  EXPECT_EQ(SummaryRows(R.Long)[7].Values[0], "-");
+  EXPECT_FALSE(ClosedCaveat(R.Short));
+  EXPECT_EQ(SummaryRows(R.Long)[4].Values[0], "-");  // no trade: no hit rate
+  EXPECT_EQ(SummaryRows(R.Long)[8].Values, (std::array<std::string, 3>{"-", "-", "-"}));  // nothing to test
+  EXPECT_EQ(SummaryRows(R.Long)[12].Values[0], "-");
+  // Under each table: the verdict, and the predicted price (1.2 throughout, 760 pips on
+  // average from the next closes) beside no change (20 pips a bar).
+  EXPECT_EQ(SeriesNotes(R.Short),
+            (std::vector<std::string>{"Verdict: No evidence of an edge: right 66.7% of 3 (50%: p = 1.00), as often as "
+                                      "the last move (p = 1.00) and always Buy (p = 1.00) on the same bars.",
+                                      "Predicted price: 760.0 pips from the next close on average; no change (the last "
+                                      "close): 20.0 pips"}));
+  EXPECT_EQ(SeriesNotes(R.Long).front(), "Verdict: Nothing to judge: no Buy or Sell was followed by a close that moved.");
 
   const std::vector<std::string> About = BacktestDescription(R);
   EXPECT_EQ(About[0], "Bars 10 to 14 of 16, 1 training per signal, seed 42");
   EXPECT_EQ(About[1], "Stop loss 30 and take profit 30 pips (long term 45 and 45), 4 decimals");
-  EXPECT_EQ(About[2], "Spread 0.0 pips, horizon 50 bars; levels checked on the closes (the file has no high and low)");
+  EXPECT_EQ(About[2], "Spread 0.0 pips, horizon 50 bars; levels checked on the closes (the file has no high and "
+                      "low): a trade exits at the close that passes its level");
+  TBacktestResult OneDecimal = R;
+  OneDecimal.Settings.Decimals = 1;
+  EXPECT_TRUE(BacktestDescription(OneDecimal)[1].ends_with("), 1 decimal"));
   const std::string Text = SummaryText(R);
   EXPECT_NE(Text.find("Short term  "), std::string::npos);
   EXPECT_NE(Text.find("Long term  "), std::string::npos);
+}
+
+// Trades that never close: nine closes of 1.1000, then a pip up each bar to 1.1007; the short
+// term buys on bars 12 and 13 only, and no level is reached before the history ends.
+TEST(ReportTest, FewClosedTradesAreSaidFirstAndTheChartMarksTheOpenOnes) {
+  std::vector<std::string> Prices;
+  for (int i = 0; i < 16; ++i) Prices.push_back(PriceText((11000 + std::max(0, i - 8)) / 10000.0, 4));
+  const THistory History = HistoryOfPrices(Prices, {}, {});
+  TBacktestSettings S;
+  S.From = 10;
+  S.To = 14;
+  std::vector<TBarSignal> Short(5), Long(5);
+  for (const int i : {2, 3}) {
+    TDecision D;
+    D.Kind = SignalKind::Buy;
+    SetLevels(D, History.Bars[static_cast<std::size_t>(9 + i)].Close, {30, 30, 4, false}, ShortTermRule);
+    Short[static_cast<std::size_t>(i)] = {D.Kind, 60, 40, 1.1, D.StopLossLevel, D.TakeProfitLevel, {1, 0, 0}};
+  }
+  const TBacktestResult R = ScoreBacktest(History, S, Short, Long);
+  const TStrategyStats& Signal = R.Short.Signal.Stats;
+  EXPECT_EQ(Signal.Open, 2);
+  EXPECT_EQ(Signal.Closed, 0);
+  EXPECT_EQ(Signal.OpenPips, 4 + 3);  // from 1.1003 and 1.1004 to 1.1007
+  EXPECT_EQ(Signal.Pips, 0);
+  EXPECT_EQ(ClosedCaveat(R.Short), "Fewer than half the trades closed (signal 0 of 2, last move 0 of 5, always Buy 0 "
+                                   "of 5): pips, profit factor and drawdown rest on the closed ones alone and say little.");
+  const std::string Text = SummaryText(R);
+  const std::size_t Caveat = Text.find("Short term: fewer than half the trades closed (signal 0 of 2,");
+  ASSERT_NE(Caveat, std::string::npos);
+  EXPECT_LT(Caveat, Text.find("Short term  "));  // before the figures
+  EXPECT_EQ(SummaryRows(R.Short).back().Values, (std::array<std::string, 3>{"7.0", "20.0", "20.0"}));
+
+  // The chart: bars 10 to 16 over 58..386 pixels, pips 0 to 20 over 262..40. The signal's
+  // open trades begin at bar 12 and are worth 7 pips at the last close, the baselines' 20.
+  const TEquityChart C = EquityChart(R.Short, "", 400, 300);
+  ASSERT_TRUE(C.OpenFrom);
+  EXPECT_DOUBLE_EQ(*C.OpenFrom, 58 + 2.0 / 6 * 328);
+  ASSERT_TRUE(C.Lines[0].OpenEnd);
+  EXPECT_DOUBLE_EQ(C.Lines[0].OpenEnd->X, 386);
+  EXPECT_DOUBLE_EQ(C.Lines[0].OpenEnd->Y, 262 - 7.0 / 20 * 222);
+  EXPECT_DOUBLE_EQ(C.Lines[0].Points.back().Y, 262);  // no trade closed
+  ASSERT_TRUE(C.Lines[1].OpenEnd);
+  EXPECT_DOUBLE_EQ(C.Lines[1].OpenEnd->Y, 40);
+  EXPECT_FALSE(EquityChart(HandMade().Short, "", 400, 300).OpenFrom);
 }
 
 struct CsvTest : test::TemporaryFolderTest {};
@@ -92,9 +159,9 @@ TEST_F(CsvTest, OneRowPerBarWrittenWholeOrNotAtAll) {
             "short_exit_bar,short_pips,long_signal,long_buy,long_sell,long_predicted,long_stop_loss,long_take_profit,"
             "long_trainings_buy,long_trainings_sell,long_trainings_no_trade,long_direction,long_outcome,long_exit_bar,"
             "long_pips");
-  EXPECT_EQ(Lines[1], "10,1.118,Buy,60.00,40.00,1.2000,1.1150,1.1210,1,0,0,hit,take profit,12,30,"
+  EXPECT_EQ(Lines[1], "10,1.118,Buy,60.00,40.00,1.2000,1.1150,1.1210,1,0,0,hit,take profit,12,40,"
                       "No trade,0.00,0.00,0.0000,,,0,0,1,,,,");
-  EXPECT_EQ(Lines[3], "12,1.122,Sell,60.00,40.00,1.2000,1.1250,1.1190,0,1,0,miss,stop loss,14,-30,"
+  EXPECT_EQ(Lines[3], "12,1.122,Sell,60.00,40.00,1.2000,1.1250,1.1190,0,1,0,miss,stop loss,14,-40,"
                       "No trade,0.00,0.00,0.0000,,,0,0,1,,,,");
   EXPECT_EQ(Lines[5].substr(0, 22), "14,1.126,No trade,60.0");
 
@@ -179,6 +246,8 @@ TEST_F(WindowBacktestTest, TakesTheLoadedPricesTheirRangesAndTheFieldsWithoutCha
   EXPECT_TRUE(R.History.HasRange);
   EXPECT_EQ(R.History.Bars[0].Close, 1.0853);
   EXPECT_EQ(R.History.Bars[0].High, 1.08535);
+  EXPECT_EQ(R.History.Bars[0].Open, 1.08512);
+  EXPECT_EQ(R.History.Fills(), TFillRule::Open);
   EXPECT_EQ(R.Settings.StopLoss, 25);
   EXPECT_EQ(R.Settings.TakeProfit, 40);
   EXPECT_EQ(R.Settings.Decimals, 3);
@@ -192,6 +261,7 @@ TEST_F(WindowBacktestTest, TakesTheLoadedPricesTheirRangesAndTheFieldsWithoutCha
   Form->Memo5.SetStrings({"1.1", "x"});
   Form->LoadedHigh.clear();
   Form->LoadedLow.clear();
+  Form->LoadedOpen.clear();
   EXPECT_EQ(test::MessageOf([&] { BacktestRequestOf(*Form); }), "'x' is not a valid floating point value (price 2)");
   Form->StopLossEdit.SetText("3.5");
   EXPECT_EQ(test::MessageOf([&] { BacktestRequestOf(*Form); }), "'3.5' is not a valid integer value");

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "backtest/Backtest.h"
 #include "backtest/History.h"
+#include "backtest/Report.h"
 #include "calculator/SignalSteps.h"
 #include "rtl/Exceptions.h"
 
@@ -28,9 +30,9 @@ std::vector<std::string> Walk(int Count, int Start, int Step) {
   return Prices;
 }
 
-TEST(ScoreTradeTest, EachWayATradeEnds) {
-  // Entry 1.1000; levels 30 pips away; a horizon of 3 bars.
-  const TTradeRules Rules{3, 0, 10000};
+TEST(ScoreTradeTest, EachWayATradeEndsUnderEachFillRule) {
+  // Entry 1.1000; levels 30 pips away; a horizon of 3 bars. Bars are {close, high, low, open}.
+  using F = TFillRule;
   struct Case {
     const char* Name;
     std::vector<TBar> Bars;  // the entry bar first
@@ -38,40 +40,91 @@ TEST(ScoreTradeTest, EachWayATradeEnds) {
     TTradeOutcome Outcome;
     int ExitBar;
     double Pips;
+    TFillRule Fills = F::Level;
   };
   const double Up = 1.1030, Down = 1.0970;  // a Buy's take profit and stop loss
+  const TBar Entry{1.1, 1.1, 1.1, 1.1};
+  const TBar GapUp{1.1060, 1.1070, 1.1050, 1.1055}, GapDown{1.0920, 1.0950, 1.0900, 1.0940};
   const Case Cases[] = {
-      {"buy reaches its take profit", {{1.1, 1.1, 1.1}, {1.1010, 1.1010, 1.1010}, {1.1035, 1.1035, 1.1035}}, B,
+      {"buy reaches its take profit", {Entry, {1.1010, 1.1010, 1.1010}, {1.1035, 1.1035, 1.1035}}, B,
        TTradeOutcome::TakeProfit, 2, 30},
-      {"buy reaches its stop loss", {{1.1, 1.1, 1.1}, {1.0965, 1.0965, 1.0965}}, B, TTradeOutcome::StopLoss, 1, -30},
-      {"a close exactly on the level reaches it", {{1.1, 1.1, 1.1}, {Up, Up, Up}}, B, TTradeOutcome::TakeProfit, 1, 30},
-      {"the high reaches it though the close does not", {{1.1, 1.1, 1.1}, {1.1005, 1.1031, 1.0990}}, B,
+      {"buy reaches its stop loss", {Entry, {1.0965, 1.0965, 1.0965}}, B, TTradeOutcome::StopLoss, 1, -30},
+      {"a close exactly on the level reaches it", {Entry, {Up, Up, Up}}, B, TTradeOutcome::TakeProfit, 1, 30},
+      {"the high reaches it though the close does not", {Entry, {1.1005, 1.1031, 1.0990}}, B,
        TTradeOutcome::TakeProfit, 1, 30},
-      {"a bar reaching both levels counts the stop loss", {{1.1, 1.1, 1.1}, {1.1000, 1.1040, 1.0960}}, B,
+      {"a bar reaching both levels counts the stop loss", {Entry, {1.1000, 1.1040, 1.0960}}, B,
        TTradeOutcome::StopLoss, 1, -30},
-      {"sell reaches its take profit on the low", {{1.1, 1.1, 1.1}, {1.0990, 1.0995, 1.0969}}, S,
-       TTradeOutcome::TakeProfit, 1, 30},
-      {"sell reaches its stop loss on the high", {{1.1, 1.1, 1.1}, {1.0990, 1.1030, 1.0980}}, S,
-       TTradeOutcome::StopLoss, 1, -30},
-      {"neither level within the horizon", {{1.1, 1.1, 1.1}, {1.1010, 1.1010, 1.1010}, {1.0990, 1.0990, 1.0990},
+      {"sell reaches its take profit on the low", {Entry, {1.0990, 1.0995, 1.0969}}, S, TTradeOutcome::TakeProfit, 1, 30},
+      {"sell reaches its stop loss on the high", {Entry, {1.0990, 1.1030, 1.0980}}, S, TTradeOutcome::StopLoss, 1, -30},
+      {"neither level within the horizon", {Entry, {1.1010, 1.1010, 1.1010}, {1.0990, 1.0990, 1.0990},
                                             {1.1012, 1.1012, 1.1012}, {Up, Up, Up}},
        B, TTradeOutcome::Horizon, 3, 12},
-      {"the history ends first", {{1.1, 1.1, 1.1}, {1.1010, 1.1010, 1.1010}, {1.0992, 1.0992, 1.0992}}, S,
+      {"the history ends first", {Entry, {1.1010, 1.1010, 1.1010}, {1.0992, 1.0992, 1.0992}}, S,
        TTradeOutcome::Open, 2, 8},
-      {"no trade", {{1.1, 1.1, 1.1}, {Down, Down, Down}}, N, TTradeOutcome::None, -1, 0},
-      {"no later bar", {{1.1, 1.1, 1.1}}, B, TTradeOutcome::None, -1, 0},
+      {"no trade", {Entry, {Down, Down, Down}}, N, TTradeOutcome::None, -1, 0},
+      {"no later bar", {Entry}, B, TTradeOutcome::None, -1, 0},
+      // Closes only: a close past a level exits at that close, whatever lies between.
+      {"closes: past the take profit exits at the close", {Entry, {1.1050, 1.1050, 1.1050}}, B,
+       TTradeOutcome::TakeProfit, 1, 50, F::Close},
+      {"closes: past the stop loss exits at the close", {Entry, {1.0900, 1.0900, 1.0900}}, B,
+       TTradeOutcome::StopLoss, 1, -100, F::Close},
+      {"closes: a sell's take profit at the close", {Entry, {1.0940, 1.0940, 1.0940}}, S, TTradeOutcome::TakeProfit,
+       1, 60, F::Close},
+      {"closes: a range reaching the level is not looked at", {Entry, {1.1005, 1.1031, 1.0990}}, B,
+       TTradeOutcome::Open, 1, 5, F::Close},
+      // A gap through a level: at the level without opens, at the open with them.
+      {"gap up without opens fills at the level", {Entry, GapUp}, B, TTradeOutcome::TakeProfit, 1, 30},
+      {"gap up with opens fills at the open", {Entry, GapUp}, B, TTradeOutcome::TakeProfit, 1, 55, F::Open},
+      {"gap down without opens fills at the level", {Entry, GapDown}, B, TTradeOutcome::StopLoss, 1, -30},
+      {"gap down with opens fills at the open", {Entry, GapDown}, B, TTradeOutcome::StopLoss, 1, -60, F::Open},
+      {"a sell's gap down with opens fills at the open", {Entry, {1.0960, 1.0965, 1.0940, 1.0950}}, S,
+       TTradeOutcome::TakeProfit, 1, 50, F::Open},
+      {"an open past the take profit fills there though the low reaches the stop loss",
+       {Entry, {1.0960, 1.1040, 1.0950, 1.1035}}, B, TTradeOutcome::TakeProfit, 1, 35, F::Open},
+      {"with opens, a bar opening between the levels and reaching both counts the stop loss",
+       {Entry, {1.1000, 1.1040, 1.0960, 1.1000}}, B, TTradeOutcome::StopLoss, 1, -30, F::Open},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     const bool Long = C.Kind == B;
-    const TTrade T = ScoreTrade(C.Bars, 0, C.Kind, Long ? Down : Up, Long ? Up : Down, Rules);
+    const TTrade T = ScoreTrade(C.Bars, 0, C.Kind, Long ? Down : Up, Long ? Up : Down, {3, 0, 10000, C.Fills});
     EXPECT_EQ(T.Outcome, C.Outcome);
     EXPECT_EQ(T.ExitBar, C.ExitBar);
     EXPECT_EQ(T.Pips, C.Pips);
   }
   // The spread comes off every trade, won or lost.
-  const std::vector<TBar> Won{{1.1, 1.1, 1.1}, {Up, Up, Up}};
+  const std::vector<TBar> Won{Entry, {Up, Up, Up}};
   EXPECT_EQ(ScoreTrade(Won, 0, B, Down, Up, {3, 1.5, 10000}).Pips, 28.5);
+}
+
+TEST(HistoryTest, TheFillRuleFollowsWhatTheExportHolds) {
+  const std::vector<std::string> Prices{"1.1", "1.2"};
+  struct Case {
+    const char* Name;
+    std::vector<double> High, Low, Open;
+    TFillRule Fills;
+  };
+  const Case Cases[] = {
+      {"closes only", {}, {}, {}, TFillRule::Close},
+      {"high and low equal to the closes", {1.1, 1.2}, {1.1, 1.2}, {1.05, 1.15}, TFillRule::Close},
+      {"a real range without opens", {1.1, 1.25}, {1.1, 1.2}, {}, TFillRule::Level},
+      {"a real range with opens", {1.1, 1.25}, {1.1, 1.2}, {1.05, 1.15}, TFillRule::Open},
+      {"a range for some bars only", {1.25}, {1.0}, {}, TFillRule::Close},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const THistory H = HistoryOfPrices(Prices, C.High, C.Low, C.Open);
+    EXPECT_EQ(H.Fills(), C.Fills);
+    if (C.Fills == TFillRule::Open) {
+      EXPECT_EQ(H.Bars[1].Open, 1.15);
+    }
+  }
+  // The examples: the CSV and TXT exports hold opens, the XML export is read for its closes.
+  for (const auto& [File, Fills] : {std::pair{"EURUSD-M15.csv", TFillRule::Open}, std::pair{"EURUSD-H1-export.csv", TFillRule::Open},
+                                    std::pair{"EURUSD-D1.txt", TFillRule::Open}, std::pair{"EURUSD-H4.xml", TFillRule::Close}}) {
+    SCOPED_TRACE(File);
+    EXPECT_EQ(LoadHistory(std::string(QUORVANE_EXAMPLES_DIR "/") + File).History.Fills(), Fills);
+  }
 }
 
 TEST(StatisticsTest, WilsonIntervalProfitFactorAndDrawdownOnKnownFigures) {
@@ -135,7 +188,8 @@ TBacktestResult ScoreAll(const THistory& History, const TBacktestSettings& Setti
 }
 
 TEST(ScoreBacktestTest, ATrendThatReachesEveryTakeProfit) {
-  // 20 pips up every bar: a Buy reaches 30 pips two bars later, 45 pips (long term) three.
+  // 20 pips up every bar on closes only: a Buy passes its 30 pips two bars later and exits at
+  // that close, 40 pips up; the long term passes 45 pips three bars later, at 60.
   const THistory History{Closes(Walk(25, 11000, 20)), false};
   const TBacktestResult R = ScoreAll(History, Settings(10, 22), B);
   ASSERT_EQ(R.Bars.size(), 13u);
@@ -146,28 +200,29 @@ TEST(ScoreBacktestTest, ATrendThatReachesEveryTakeProfit) {
   EXPECT_EQ(Short.Trades, 13);
   EXPECT_EQ(Short.Won, 13);
   EXPECT_EQ(Short.Lost + Short.Horizon + Short.Open, 0);
-  EXPECT_EQ(Short.Pips, 390);
-  EXPECT_EQ(Short.MeanPips, 30);
+  EXPECT_EQ(Short.Pips, 520);
+  EXPECT_EQ(Short.MeanPips, 40);
   EXPECT_FALSE(Short.ProfitFactorValue);  // no losing trade
   EXPECT_EQ(Short.HitRate, 1);
   EXPECT_NEAR(Short.HitInterval.Low, 0.771905, 1e-6);
   EXPECT_EQ(Short.MaxDrawdown, 0);
   const TStrategyStats& Long = R.Long.Signal.Stats;
   EXPECT_EQ(Long.Won, 13);
-  EXPECT_EQ(Long.Pips, 13 * 45);
+  EXPECT_EQ(Long.Pips, 13 * 60);
   // The equity curve counts each trade on the bar it closed: from bar 10 to the history's end.
   const std::vector<double>& Equity = R.Short.Signal.Equity;
   ASSERT_EQ(Equity.size(), 16u);
   EXPECT_EQ(Equity[0], 0);
-  EXPECT_EQ(Equity[2], 30);
-  EXPECT_EQ(Equity.back(), 390);
+  EXPECT_EQ(Equity[2], 40);
+  EXPECT_EQ(Equity.back(), 520);
   // On a rising trend the last move says Buy too, as does always Buy.
-  EXPECT_EQ(R.Short.LastMove.Stats.Pips, 390);
-  EXPECT_EQ(R.Short.AlwaysBuy.Stats.Pips, 390);
+  EXPECT_EQ(R.Short.LastMove.Stats.Pips, 520);
+  EXPECT_EQ(R.Short.AlwaysBuy.Stats.Pips, 520);
 }
 
 TEST(ScoreBacktestTest, ASeriesThatReachesEveryStopLossAndTheBaselinesBesideIt) {
-  // 20 pips down every bar: every Buy loses its 30 pips; the last move said Sell and won.
+  // 20 pips down every bar: every Buy passes its stop loss two bars on and loses 40 pips there;
+  // the last move said Sell and won 40.
   const THistory History{Closes(Walk(25, 11000, -20)), false};
   TBacktestSettings Set = Settings(10, 22);
   Set.Spread = 2;
@@ -175,27 +230,27 @@ TEST(ScoreBacktestTest, ASeriesThatReachesEveryStopLossAndTheBaselinesBesideIt) 
   const TStrategyStats& Short = R.Short.Signal.Stats;
   EXPECT_EQ(Short.Lost, 13);
   EXPECT_EQ(Short.Won, 0);
-  EXPECT_EQ(Short.Pips, 13 * -32);
-  EXPECT_EQ(Short.MeanPips, -32);
+  EXPECT_EQ(Short.Pips, 13 * -42);
+  EXPECT_EQ(Short.MeanPips, -42);
   EXPECT_EQ(Short.ProfitFactorValue, 0);
   EXPECT_EQ(Short.HitRate, 0);
-  EXPECT_EQ(Short.MaxDrawdown, 13 * 32);
+  EXPECT_EQ(Short.MaxDrawdown, 13 * 42);
   const TStrategyStats& LastMove = R.Short.LastMove.Stats;
   EXPECT_EQ(LastMove.Sell, 13);
   EXPECT_EQ(LastMove.Won, 13);
-  EXPECT_EQ(LastMove.Pips, 13 * 28);
+  EXPECT_EQ(LastMove.Pips, 13 * 38);
   EXPECT_EQ(LastMove.HitRate, 1);
-  EXPECT_EQ(R.Short.AlwaysBuy.Stats.Pips, 13 * -32);
-  EXPECT_EQ(R.Long.Signal.Stats.Pips, 13 * -47);  // 45 pips of stop loss on the long term
+  EXPECT_EQ(R.Short.AlwaysBuy.Stats.Pips, 13 * -42);
+  EXPECT_EQ(R.Long.Signal.Stats.Pips, 13 * -62);  // 45 pips of stop loss on the long term: passed at 60
 }
 
 TEST(ScoreBacktestTest, ABarReachingBothLevelsCountsTheStopLoss) {
   std::vector<std::string> Prices = Walk(12, 11000, 0);
-  THistory History = HistoryOfPrices(Prices, std::vector<double>(12, 1.1000), std::vector<double>(12, 1.1000));
-  ASSERT_TRUE(History.HasRange);
+  THistory History = HistoryOfPrices(Prices, std::vector<double>(12, 1.1001), std::vector<double>(12, 1.0999));
+  ASSERT_EQ(History.Fills(), TFillRule::Level);
   History.Bars[10] = {1.1005, 1.1050, 1.0950};  // the bar after bar 10 reaches 45 pips both ways
   const TBacktestResult R = ScoreAll(History, Settings(10, 10), S);
-  EXPECT_TRUE(R.HasRange);
+  EXPECT_EQ(R.Fills, TFillRule::Level);
   EXPECT_EQ(R.Bars[0].ShortTrade.Outcome, TTradeOutcome::StopLoss);
   EXPECT_EQ(R.Bars[0].LongTrade.Outcome, TTradeOutcome::StopLoss);
   EXPECT_EQ(R.Short.Signal.Stats.Pips, -30);
@@ -206,8 +261,34 @@ TEST(ScoreBacktestTest, ABarReachingBothLevelsCountsTheStopLoss) {
   std::vector<TBar> Bars = Flat.Bars;
   Bars[10].Close = 1.1005;
   const TBacktestResult OnCloses = ScoreAll({Bars, false}, Settings(10, 10), S);
+  EXPECT_EQ(OnCloses.Fills, TFillRule::Close);
   EXPECT_EQ(OnCloses.Bars[0].ShortTrade.Outcome, TTradeOutcome::Open);
   EXPECT_EQ(OnCloses.Bars[0].ShortTrade.Pips, 0);
+}
+
+TEST(ScoreBacktestTest, AnUnchangedNextCloseIsFlatAndLeftOutOfTheHitRate) {
+  // Bars 1 to 10 rise a pip each to 1.1010; then up, unchanged, down, unchanged, up.
+  std::vector<std::string> Prices = Walk(10, 11001, 1);
+  for (const char* Price : {"1.1020", "1.1020", "1.1010", "1.1010", "1.1015"}) Prices.push_back(Price);
+  const TBacktestResult R = ScoreAll({Closes(Prices), false}, Settings(10, 14), B);
+  const TStrategyStats& Buy = R.Short.Signal.Stats;
+  EXPECT_EQ(Buy.Hits, 2);
+  EXPECT_EQ(Buy.Directions, 3);
+  EXPECT_EQ(Buy.Flat, 2);
+  EXPECT_DOUBLE_EQ(*Buy.HitRate, 2.0 / 3);
+  const TDirection Expected[] = {TDirection::Hit, TDirection::Flat, TDirection::Miss, TDirection::Flat, TDirection::Hit};
+  for (std::size_t i = 0; i < R.Bars.size(); ++i) EXPECT_EQ(R.Bars[i].ShortDirection, Expected[i]) << "bar " << R.Bars[i].Bar;
+  // The last move: Buy, Buy, none after the unchanged close, Sell, none.
+  const TStrategyStats& LastMove = R.Short.LastMove.Stats;
+  EXPECT_EQ(LastMove.Buy, 2);
+  EXPECT_EQ(LastMove.Sell, 1);
+  EXPECT_EQ(LastMove.NoTrade, 2);
+  EXPECT_EQ(LastMove.Hits, 1);
+  EXPECT_EQ(LastMove.Flat, 2);
+  EXPECT_EQ(LastMove.Directions, 1);
+  const std::string Csv = BacktestCsv(R);
+  EXPECT_NE(Csv.find("\r\n11,1.102,Buy,"), std::string::npos);
+  EXPECT_NE(Csv.find(",flat,"), std::string::npos);
 }
 
 // 20 closes with a wiggle of 5 pips and a drift of a pip every four bars, from 1.1000.
@@ -217,10 +298,11 @@ THistory Wiggle() {
   return {Closes(Prices), false};
 }
 
-TEST(ScoreBacktestTest, TradesStillOpenAtTheHorizonCloseAtItsClose) {
+TEST(ScoreBacktestTest, TradesAtTheHorizonCloseAtItsCloseAndOpenOnesStandApart) {
   // A wiggle of 5 pips with a drift of a pip every four bars never reaches a level; with a
   // horizon of 4 bars a trade closes four bars on, one pip up, and the trades whose horizon
-  // lies beyond the history stay open to its end.
+  // lies beyond the history stay open to its end: valued at its close, but no figure in pips
+  // rests on them.
   const THistory History = Wiggle();
   TBacktestSettings Set = Settings(10, 19);
   Set.Horizon = 4;
@@ -233,9 +315,21 @@ TEST(ScoreBacktestTest, TradesStillOpenAtTheHorizonCloseAtItsClose) {
   const TBacktestBar& Tenth = R.Bars[0];
   EXPECT_EQ(Tenth.ShortTrade.ExitBar, 13);  // bar 14, counted from 1
   EXPECT_EQ(Tenth.ShortTrade.Pips, 1);
-  EXPECT_EQ(Short.Pips, 7 * 1 + 5 + 0 + 5);  // the open ones end on bar 20's 1.1009
+  EXPECT_EQ(Short.Closed, 7);
+  EXPECT_EQ(Short.Pips, 7 * 1);
+  EXPECT_EQ(Short.MeanPips, 1);
+  EXPECT_EQ(Short.OpenPips, 5 + 0 + 5);  // valued at bar 20's 1.1009
+  EXPECT_EQ(Short.FirstOpenBar, 16);     // bar 17, counted from 1
+  EXPECT_FALSE(FewClosed(Short));
+  EXPECT_EQ(R.Short.Signal.Equity.back(), 7);
   EXPECT_EQ(R.Bars.back().ShortTrade.Outcome, TTradeOutcome::Open);
   EXPECT_EQ(R.Bars.back().ShortTrade.ExitBar, 19);
+  // With the horizon of 50 bars nothing closes.
+  const TStrategyStats& AllOpen = ScoreAll(History, Settings(10, 19), B).Short.Signal.Stats;
+  EXPECT_EQ(AllOpen.Closed, 0);
+  EXPECT_TRUE(FewClosed(AllOpen));
+  EXPECT_FALSE(AllOpen.MeanPips);
+  EXPECT_EQ(AllOpen.Pips, 0);
 }
 
 TEST(ScoreBacktestTest, ScoringAgainWithAnotherSpreadAndHorizonKeepsTheSignalsAndTheRun) {
@@ -261,7 +355,8 @@ TEST(ScoreBacktestTest, ScoringAgainWithAnotherSpreadAndHorizonKeepsTheSignalsAn
     EXPECT_EQ((Again.Long.*Series).Stats.Pips, (Direct.Long.*Series).Stats.Pips);
     EXPECT_EQ((Again.Short.*Series).Equity, (Direct.Short.*Series).Equity);
   }
-  EXPECT_EQ(Again.Short.Signal.Stats.Pips, 7 * (1 - 2) + (5 - 2) + (0 - 2) + (5 - 2));  // 2 pips less a trade
+  EXPECT_EQ(Again.Short.Signal.Stats.Pips, 7 * (1 - 2));  // 2 pips less a trade
+  EXPECT_EQ(Again.Short.Signal.Stats.OpenPips, (5 - 2) + (0 - 2) + (5 - 2));
   ASSERT_EQ(Again.Bars.size(), First.Bars.size());
   EXPECT_EQ(Again.Bars[3].Short.StopLoss, First.Bars[3].Short.StopLoss);  // the signals as they were
 }
@@ -311,6 +406,31 @@ TEST(ScoreBacktestTest, RangesAndHistoriesTooShortToTest) {
     if (Message.empty()) {
       EXPECT_EQ(Resolved.From, C.First);
       EXPECT_EQ(Resolved.To, C.Last);
+    }
+  }
+  // Levels, spreads and horizons no backtest runs with.
+  struct Bad {
+    int StopLoss, TakeProfit;
+    double Spread;
+    int Horizon;
+    const char* Message;
+  };
+  for (const Bad& C : {Bad{0, 30, 0, 50, "The stop loss of a backtest must be 1 pip or more, not 0."},
+                       Bad{30, -5, 0, 50, "The take profit of a backtest must be 1 pip or more, not -5."},
+                       Bad{30, 30, -0.5, 50, "The spread of a backtest must be a number of pips, 0 or more."},
+                       Bad{30, 30, std::nan(""), 50, "The spread of a backtest must be a number of pips, 0 or more."},
+                       Bad{30, 30, 0, 0, "The horizon of a backtest must be 1 bar or more, not 0."}}) {
+    SCOPED_TRACE(C.Message);
+    TBacktestSettings S = Settings(0, 0);
+    S.StopLoss = C.StopLoss;
+    S.TakeProfit = C.TakeProfit;
+    S.Spread = C.Spread;
+    S.Horizon = C.Horizon;
+    try {
+      ResolveRange(S, 30);
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& E) {
+      EXPECT_EQ(E.Message(), C.Message);
     }
   }
 }

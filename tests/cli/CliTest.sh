@@ -61,19 +61,29 @@ if [ -f "$EXAMPLES/EURUSD-M15.csv" ]; then
   M15="$EXAMPLES/EURUSD-M15.csv"
   check "backtest summary" 0 '^Bars 50 to 55 of 60, 1 training per signal, seed 4$' -- "$CLI" backtest "$M15" --from 50 --to 55 --seed 4 --decimals 4
   check "backtest says which prices the levels were checked on" 0 'levels checked on the high and low of each bar' -- "$CLI" backtest "$M15" --from 50 --to 51 --seed 4
-  check "backtest json" 0 '^\{"file":.*"bars":3,"from":50,"to":52,.*"short":\{"buy":[0-9]+,"sell":[0-9]+,"noTrade":[0-9]+,"trades":[0-9]+,"won":[0-9]+,"lost":[0-9]+,"horizon":[0-9]+,.*"hitRateLow":.*"profitFactor":.*"maxDrawdown":[0-9.]+,"baselines":\{"lastMove":\{.*\},"alwaysBuy":\{.*\}\}\},"long":\{' -- "$CLI" backtest "$M15" --from 50 --to 52 --seed 4 --json
+  check "backtest json" 0 '^\{"file":.*"bars":3,"from":50,"to":52,.*"short":\{"buy":[0-9]+,"sell":[0-9]+,"noTrade":[0-9]+,"trades":[0-9]+,"won":[0-9]+,"lost":[0-9]+,"horizon":[0-9]+,.*"hitRateLow":.*"profitFactor":.*"maxDrawdown":[0-9.]+,.*"baselines":\{"lastMove":\{.*\},"alwaysBuy":\{.*\}\}\},"long":\{' -- "$CLI" backtest "$M15" --from 50 --to 52 --seed 4 --json
+  check "backtest json says the verdict" 0 '"short":\{.*"flat":[0-9]+,.*"pValueVsChance":[0-9.e-]+,"pValueVsLastMove":[0-9.e-]+,"pValueVsAlwaysBuy":[0-9.e-]+,"verdict":"[A-Z][^"]+\.","predictionError":[0-9.]+,"noChangeError":[0-9.]+,"baselines":\{"lastMove":\{.*"sameBars":\{"bars":[0-9]+,' -- "$CLI" backtest "$M15" --from 10 --to 40 --seed 4 --json
   check "backtest seeded runs repeat" 0 '' -- bash -c "[ \"\$('$CLI' backtest '$M15' --from 55 --to 57 --seed 9 --json)\" = \"\$('$CLI' backtest '$M15' --from 55 --to 57 --seed 9 --json --jobs 1)\" ]"
   check "backtest csv: a row per bar" 0 '^4 bar,close,short_signal,.*,long_pips$' -- bash -c "'$CLI' backtest '$M15' --from 56 --to 58 --seed 2 --output '$WORK/bars.csv' >/dev/null && echo \"\$(wc -l < '$WORK/bars.csv') \$(head -n 1 '$WORK/bars.csv')\" | tr -d '\\r'"
   GOLD="$EXAMPLES/GOLD-M15.csv"
   check "one file, one instrument: signals, scan and backtest agree on gold" 0 '^same 2 30 15 Min$' -- bash -c "s=\$('$CLI' signals --file '$GOLD' --seed 3 --json 2>/dev/null) && c=\$('$CLI' scan '$GOLD' --seed 3 --json) && b=\$('$CLI' backtest '$GOLD' --seed 3 --from 59 --to 59 --json 2>/dev/null) && python3 -c 'import json,sys; s,c,b=(json.loads(a) for a in sys.argv[1:]); print(\"same\" if s[\"short\"]==c[\"short\"] and s[\"long\"]==c[\"long\"] else \"differ\", b[\"decimals\"], b[\"stopLoss\"], c[\"timeFrame\"])' \"\$s\" \"\$c\" \"\$b\""
   check "gold's levels within a bar's move are told" 0 "^Stop loss and take profit lie within one bar's typical move \\(" -- bash -c "'$CLI' signals --file '$GOLD' --seed 3 2>&1 >/dev/null"
   check "a daily file takes the daily levels" 0 '' -- bash -c "[ \"\$('$CLI' signals --file '$EXAMPLES/EURUSD-D1.txt' --seed 4 --json)\" = \"\$('$CLI' signals --file '$EXAMPLES/EURUSD-D1.txt' --seed 4 --timeframe 5 --stop-loss 80 --take-profit 120 --json)\" ]"
+  # Several files in one run: each line what its own run prints, with the same seed.
+  D1="$EXAMPLES/EURUSD-D1.txt"; H4="$EXAMPLES/EURUSD-H4.xml"
+  check "backtest of several files: each line its own run" 0 '' -- bash -c "[ \"\$('$CLI' backtest '$M15' '$D1' '$H4' --from 20 --to 23 --seed 6 --json)\" = \"\$(for f in '$M15' '$D1' '$H4'; do '$CLI' backtest \"\$f\" --from 20 --to 23 --seed 6 --json; done)\" ]"
+  check "backtest of several files: a table of verdicts" 0 '^EURUSD-D1\.txt +20-23 +(Right [0-9]+% of [0-9]+|No Buy or Sell to score) - ' -- "$CLI" backtest "$M15" "$D1" --from 20 --to 23 --seed 6
+  check "backtest of several files: one missing" 1 '^missing\.csv +File not found' -- "$CLI" backtest "$WORK/missing.csv" "$D1" --from 20 --to 21 --seed 6
+  check "backtest of several files: the missing one's json" 1 '^\{"file":"[^"]*missing\.csv","error":"File not found\.?"\}$' -- "$CLI" backtest "$WORK/missing.csv" "$D1" --from 20 --to 21 --seed 6 --json
+  check "backtest of a stop loss of 0 pips" 2 'stop-loss takes a whole number of pips, 1 or more' -- "$CLI" backtest "$M15" --stop-loss 0
+  check "scan with the record of each file" 0 '"record":\{"from":40,"to":59,"short":\{"text":"Right [0-9]+% of [0-9]+ - last move [0-9]+% - [a-z ,]+","hits":[0-9]+,.*"verdict":"[A-Z][^"]+\."\},"long":\{' -- "$CLI" scan "$M15" --seed 4 --record 20 --json
+  check "scan's table with the records" 0 '^EURUSD-M15\.csv .* Short [0-9]+% of [0-9]+(: [a-z ,]+;|,) long [0-9]+% of [0-9]+: [a-z]' -- "$CLI" scan "$M15" --seed 4 --record 20
   check "signals with several trainings" 0 'Consensus: +(Buy|Sell|No trade)(:| in) .*5 trainings' -- "$CLI" signals --file "$M15" --runs 5 --seed 4
 fi
 check "backtest of a history too short" 1 'No bar to test: the history holds 3 prices, and a backtest needs at least 11\.' -- bash -c "printf 'd,t,1,1,1,1.1,0\nd,t,1,1,1,1.2,0\nd,t,1,1,1,1.3,0\n' > '$WORK/three.csv' && '$CLI' backtest '$WORK/three.csv'"
 check "backtest of a missing file" 1 "^quorvane-cli: $WORK/missing\.csv: File not found\.$" -- "$CLI" backtest "$WORK/missing.csv"
 check "backtest horizon" 2 'horizon takes a whole number of bars' -- "$CLI" backtest x.csv --horizon 0
-check "backtest needs a file" 2 'backtest takes one file' -- "$CLI" backtest
+check "backtest needs a file" 2 'backtest takes one or more files' -- "$CLI" backtest
 check "runs beyond the limit" 2 'runs takes 1 to 100 trainings' -- "$CLI" signals --runs 0
 # The CSV table whole, its lines joined by "|": a header, then one row per series.
 check "csv" 0 '^series,signal,buy,sell,probability,predicted,stopLoss,takeProfit,noData,consensus\|short,Buy,[0-9.]+,[0-9.]+,Buy [0-9.]+% Sell [0-9.]+%,1\.3[0-9]{3},1\.3360,1\.3420,false,\|long,,,,,,,,true,\|$' -- bash -c "'$CLI' signals --short '$RISING' --stop-loss 30 --take-profit 30 --decimals 4 --csv --seed 3 | tr '\n' '|'"

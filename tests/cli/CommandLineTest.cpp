@@ -103,16 +103,16 @@ TEST(CommandLine, ImportTakesAFileAndItsOptions) {
   EXPECT_FALSE(As<TImportArguments>(Parse({"import", "x.SAV"})).Decimals);
 }
 
-TEST(CommandLine, BacktestTakesAFileAndItsOptions) {
+TEST(CommandLine, BacktestTakesFilesAndTheirOptions) {
   const auto A = As<TBacktestArguments>(Parse({"backtest", "h.csv", "--timeframe", "1 day", "--decimals", "4",
-                                               "--stop-loss", "30", "--take-profit", "-2", "--spread", "1.5",
+                                               "--stop-loss", "30", "--take-profit", "2", "--spread", "1.5",
                                                "--horizon", "20", "--runs", "3", "--seed", "7", "--jobs", "0",
                                                "--from", "50", "--to", "55", "--json", "--csv-file", "bars.csv"}));
-  EXPECT_EQ(A.File, "h.csv");
+  EXPECT_EQ(A.Files, std::vector<std::string>{"h.csv"});
   EXPECT_EQ(A.TimeFrame, 5);
   EXPECT_EQ(A.Decimals, 4);
   EXPECT_EQ(A.StopLoss, 30);
-  EXPECT_EQ(A.TakeProfit, -2);
+  EXPECT_EQ(A.TakeProfit, 2);
   EXPECT_EQ(A.Spread, 1.5);
   EXPECT_EQ(A.Horizon, 20);
   EXPECT_EQ(A.Runs, 3);
@@ -130,6 +130,8 @@ TEST(CommandLine, BacktestTakesAFileAndItsOptions) {
   EXPECT_EQ(Plain.Horizon, 50);
   EXPECT_EQ(Plain.From, 0);
   EXPECT_FALSE(Plain.Json);
+  EXPECT_EQ(As<TBacktestArguments>(Parse({"backtest", "a.csv", "b.txt", "c.xml", "--json"})).Files,
+            (std::vector<std::string>{"a.csv", "b.txt", "c.xml"}));
 }
 
 TEST(CommandLine, ScanAndWatchTakeFilesAndTheSameOptions) {
@@ -141,6 +143,8 @@ TEST(CommandLine, ScanAndWatchTakeFilesAndTheSameOptions) {
   EXPECT_EQ(A.Jobs, 2);
   EXPECT_EQ(A.TimeFrame, 3);
   EXPECT_TRUE(A.Json);
+  EXPECT_FALSE(A.Record);
+  EXPECT_EQ(As<TScanArguments>(Parse({"scan", "a.csv", "--record", "150"})).Record, 150);
   const auto W = As<TWatchArguments>(Parse({"watch", "c.txt"}));
   EXPECT_EQ(W.Files, std::vector<std::string>{"c.txt"});
   EXPECT_FALSE(W.Runs || W.Seed || W.TimeFrame || W.Json);
@@ -207,8 +211,12 @@ TEST(CommandLine, ArgumentsThatFormNoCommandAreUsageErrors) {
       {{"import", "a.csv", "--short", "1"}, "unknown option --short of import", "import"},
       {{"signals", "--long", Ten, "extra"}, "signals takes no argument extra", "signals"},
       {{"signals", "--long", Ten, "--frobnicate"}, "unknown option --frobnicate of signals", "signals"},
-      {{"backtest"}, "backtest takes one file", "backtest"},
-      {{"backtest", "a.csv", "b.csv"}, "backtest takes one file", "backtest"},
+      {{"backtest"}, "backtest takes one or more files", "backtest"},
+      {{"backtest", "a.csv", "b.csv", "--csv-file", "o.csv"}, "--csv and --output write the bars of one backtest: give them one file", "backtest"},
+      {{"backtest", "a.csv", "b.csv", "--csv"}, "--csv and --output write the bars of one backtest", "backtest"},
+      {{"backtest", "a.csv", "--stop-loss", "0"}, "--stop-loss takes a whole number of pips, 1 or more", "backtest"},
+      {{"backtest", "a.csv", "--take-profit", "-2"}, "--take-profit takes a whole number of pips, 1 or more", "backtest"},
+      {{"backtest", "a.csv", "-", "b.csv"}, "backtest reads files, not standard input (-)", "backtest"},
       {{"backtest", "a.csv", "--horizon", "0"}, "--horizon takes a whole number of bars, 1 or more", "backtest"},
       {{"backtest", "a.csv", "--spread", "-1"}, "--spread takes a number of pips, 0 or more", "backtest"},
       {{"backtest", "a.csv", "--spread", "inf"}, "--spread takes a number of pips, 0 or more", "backtest"},
@@ -217,6 +225,8 @@ TEST(CommandLine, ArgumentsThatFormNoCommandAreUsageErrors) {
       {{"backtest", "a.csv", "--stop-loss", "1.5"}, "--stop-loss takes a whole number of pips", "backtest"},
       {{"backtest", "a.csv", "--smooth"}, "unknown option --smooth of backtest", "backtest"},
       {{"scan"}, "scan takes one or more files", "scan"},
+      {{"scan", "a.csv", "--record", "0"}, "--record takes a number of bars, 1 or more", "scan"},
+      {{"watch", "a.csv", "--record", "10"}, "unknown option --record of watch", "watch"},
       {{"watch", "--json"}, "watch takes one or more files", "watch"},
       {{"scan", "a.csv", "--runs", "0"}, "--runs takes 1 to 100 trainings", "scan"},
       {{"watch", "a.csv", "--jobs", "-1"}, "--jobs takes a number of threads", "watch"},

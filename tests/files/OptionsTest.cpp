@@ -143,6 +143,26 @@ TEST_F(OptionsTest, TrainingsPerSignalAreOneValueKeptWithinItsLimits) {
   EXPECT_EQ(LoadTrainingsPerSignal(Sys), 1);
 }
 
+TEST_F(OptionsTest, TheRecordsBarsAreOneValueKeptWithinItsLimits) {
+  EXPECT_EQ(LoadRecordBars(Sys), 200);
+  EXPECT_TRUE(Entries().empty()) << "reading never creates the file";
+  SaveRecordBars(300, Sys);
+  EXPECT_EQ(ReadBytes(Sys), "[Main]\r\nRecordBars=300\r\n");
+  EXPECT_EQ(LoadRecordBars(Sys), 300);
+  struct Case {
+    const char* Stored;
+    int Bars;
+  };
+  for (const Case C : {Case{"abc", 200}, Case{"0", 10}, Case{"-4", 10}, Case{"5000", 5000}, Case{"9999", 5000}}) {
+    SCOPED_TRACE(std::string("RecordBars=") + C.Stored);
+    WriteBytes(Sys, std::string("[Main]\r\nRecordBars=") + C.Stored + "\r\n");
+    EXPECT_EQ(LoadRecordBars(Sys), C.Bars);
+  }
+  ASSERT_EQ(::chmod(Sys.c_str(), 0444), 0);
+  EXPECT_THROW(SaveRecordBars(50, Sys), EIniFileException);
+  EXPECT_EQ(LoadRecordBars(Sys), 5000);
+}
+
 TEST_F(OptionsTest, SaveKeepsOtherSectionsAndKeys) {
   const std::string Other = "[Other]\r\nStopLoss1=1\r\n";
   WriteBytes(Sys, Other + "[Main]\r\nNote=keep\r\nStopLoss1=5\r\n");

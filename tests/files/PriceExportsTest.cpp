@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../ErrorMessage.h"
 #include "../rtl/TemporaryFolder.h"
 #include "rtl/Classes.h"
 #include "rtl/Exceptions.h"
@@ -432,6 +433,30 @@ TEST_F(PriceExportsTest, HistoryKeepsHighAndLowWhereTheExportHasThem) {
     EXPECT_EQ(History.Low, Row.Low);
     EXPECT_EQ(History.HasRange(), !Row.High.empty());
   }
+}
+
+TEST_F(PriceExportsTest, HistoryKeepsTheOpensBesideHighAndLow) {
+  struct Case {
+    const char* Name;
+    const char* File;
+    std::string Bytes;
+    std::vector<double> Open;  // empty: none kept
+  };
+  const Case Cases[] = {
+      {"classic csv", "a.csv", "d,t,1.1,1.3,1.0,1.2,7\nd,t,1.2,1.5,1.15,1.4,9\n", {1.1, 1.2}},
+      {"newer csv naming <OPEN>", "a.csv", "<DATE>\t<CLOSE>\t<OPEN>\t<HIGH>\t<LOW>\nd\t1.2\t1.1\t1.3\t1.0\n", {1.1}},
+      {"newer csv without <OPEN>", "a.csv", "<DATE>\t<HIGH>\t<LOW>\t<CLOSE>\nd\t1.3\t1.0\t1.2\n", {}},
+      {"txt naming Open", "a.txt", "x\ny\nDate,Open,High,Low,Close\nd,1.1,1.3,1.0,1.2\n", {1.1}},
+      {"txt naming Open without High and Low", "a.txt", "x\ny\nDate,Open,Volume,Ticks,Close\nd,1.1,7,8,1.2\n", {}},
+  };
+  for (const Case& Row : Cases) {
+    SCOPED_TRACE(Row.Name);
+    WriteBytes(PathOf(Row.File), Row.Bytes);
+    EXPECT_EQ(ReadPriceHistory(PathOf(Row.File)).Open, Row.Open);
+  }
+  WriteBytes(PathOf("b.csv"), "d,t,1.1,1.3,1.0,1.2,7\nd,t,x,1.5,1.15,1.4,9\n");
+  EXPECT_EQ(test::MessageOf([&] { ReadPriceHistory(PathOf("b.csv")); }),
+            "'x' is not a valid floating point value (line 2)");
 }
 
 // The sample exports shipped in examples/ read whole, every price a number.

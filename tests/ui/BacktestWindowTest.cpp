@@ -144,22 +144,34 @@ void BacktestWindowTest::runShowsProgressThenTheResultWindow() {
   QCOMPARE(R.Settings.From, 10);
   QCOMPARE(R.Settings.To, 13);
   QCOMPARE(R.Bars.size(), std::size_t(4));
-  QVERIFY(R.HasRange);
-  QVERIFY(Result->findChild<QLabel*>(QStringLiteral("Description"))->text().contains(QStringLiteral("high and low")));
+  QCOMPARE(R.Fills, qv::TFillRule::Open);
+  QVERIFY(Result->findChild<QLabel*>(QStringLiteral("Description"))->text().contains(QStringLiteral("fills at its open")));
 
-  // The tables show the summary rows of each series, the signal beside its baselines.
+  // The tables show the summary rows of each series, the signal beside its baselines, and
+  // under each the verdict.
   for (const auto& [Name, Series] : {std::pair{"ShortTermSummary", &R.Short}, std::pair{"LongTermSummary", &R.Long}}) {
+    const auto* Verdict = Result->findChild<QLabel*>(Series == &R.Short ? QStringLiteral("ShortTermVerdict")
+                                                                         : QStringLiteral("LongTermVerdict"));
+    QVERIFY(Verdict);
+    QVERIFY(Verdict->text().startsWith(QStringLiteral("Verdict: ") + QString::fromStdString(Series->Verdict.Sentence)));
     const auto* Table = Result->findChild<QTableWidget*>(QLatin1String(Name));
     QVERIFY2(Table, Name);
     const std::vector<qv::TSummaryRow> Rows = qv::SummaryRows(*Series);
     QCOMPARE(Table->rowCount(), static_cast<int>(Rows.size()));
     QCOMPARE(Table->columnCount(), 3);
     QCOMPARE(Table->horizontalHeaderItem(2)->text(), QStringLiteral("Always Buy"));
+    // Fourteen quiet bars reach no level: every trade is still open, which is said above the
+    // table, and the signal's figures in pips are then not set in bold.
+    const auto* Caveat = Result->findChild<QLabel*>(QLatin1String(Name) + QLatin1String("Caveat"));
+    QVERIFY(Caveat);
+    QCOMPARE(Caveat->text(), QString::fromStdString(*qv::ClosedCaveat(*Series)));
+    const bool Few = qv::FewClosed(Series->Signal.Stats);
     for (int Row = 0; Row < Table->rowCount(); ++Row) {
-      QCOMPARE(Table->verticalHeaderItem(Row)->text(), QString::fromStdString(Rows[static_cast<std::size_t>(Row)].Label));
+      const qv::TSummaryRow& Shown = Rows[static_cast<std::size_t>(Row)];
+      QCOMPARE(Table->verticalHeaderItem(Row)->text(), QString::fromStdString(Shown.Label));
       for (int Column = 0; Column < 3; ++Column)
-        QCOMPARE(Table->item(Row, Column)->text(),
-                 QString::fromStdString(Rows[static_cast<std::size_t>(Row)].Values[static_cast<std::size_t>(Column)]));
+        QCOMPARE(Table->item(Row, Column)->text(), QString::fromStdString(Shown.Values[static_cast<std::size_t>(Column)]));
+      QCOMPARE(Table->item(Row, 0)->font().bold(), !(Shown.ClosedOnly && Few));
     }
   }
 
@@ -173,6 +185,15 @@ void BacktestWindowTest::runShowsProgressThenTheResultWindow() {
       for (int X = 0; X < Image.width(); ++X)
         if (Image.pixelColor(X, Y) == QColor::fromRgb(qv::SignalCurveColour | 0xFF000000u)) ++Blue;
     QVERIFY2(Blue > 20, Name);
+    // The open trades' ring at the last bar, in the baselines' colours at least.
+    const qv::TEquityChart Geometry = qv::EquityChart(Name[0] == 'S' ? R.Short : R.Long, "", Chart->width(), Chart->height());
+    QVERIFY2(Geometry.Lines[2].OpenEnd, Name);
+    const QPoint Ring(static_cast<int>(Geometry.Lines[2].OpenEnd->X) + 3, static_cast<int>(Geometry.Lines[2].OpenEnd->Y));
+    bool Grey = false;
+    for (int Y = Ring.y() - 1; Y <= Ring.y() + 1; ++Y)
+      for (int X = Ring.x() - 1; X <= Ring.x() + 1; ++X)
+        Grey = Grey || Image.pixelColor(X, Y).red() < 200;
+    QVERIFY2(Grey, Name);
   }
   QVERIFY(FScript->Errors.empty());
 }

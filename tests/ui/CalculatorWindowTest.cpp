@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
@@ -33,8 +34,10 @@
 #include "rtl/AppServices.h"
 #include "support/ScriptedServices.h"
 #include "rtl/Random.h"
+#include "backtest/Record.h"
 #include "ui/ChartBox.h"
 #include "ui/PictureButton.h"
+#include "ui/RecordRun.h"
 #include "ui/ResultText.h"
 #include "ui/WindowLayout.h"
 
@@ -107,6 +110,7 @@ private slots:
   void closingAsksToSaveOnlyAfterACalculation();
   void closingDuringACalculationIsRefused();
   void theSourceChoiceStaysDuringACalculation();
+  void theRecordOfTheLoadedFileFollowsCalculate();
 
 private:
   void Type(const char* Name, const QString& Text);
@@ -205,7 +209,7 @@ void CalculatorWindowTest::everyRowOfTheLayoutTableIsAWidgetOfItsKind() {
       {K::ResultText, "QLabel"},         {K::NoticeText, "QLabel"},        {K::SignalPicture, "qv::TPictureView"},
       {K::SignalMark, "qv::TPictureView"}, {K::Chart, "qv::TChartBox"},  {K::ProgressBar, "QProgressBar"},
       {K::Command, "qv::TPictureButton"}, {K::HelpMark, "qv::TPictureButton"},
-      {K::CancelButton, "QPushButton"},
+      {K::CancelButton, "QPushButton"},  {K::RecordText, "QLabel"},
   };
   QSet<QString> Names;
   for (const qv::TControlLayout& Row : qv::WindowLayout()) {
@@ -218,7 +222,8 @@ void CalculatorWindowTest::everyRowOfTheLayoutTableIsAWidgetOfItsKind() {
     // (A signal mark later takes the width of the arrow it shows.)
     QCOMPARE(Widget->geometry(), qv::ControlRect(Row));
     // Every control the model keeps state for is bound to it by name.
-    const bool Stateless = Row.Kind == K::Command || Row.Kind == K::HelpMark || Row.Kind == K::CancelButton;
+    const bool Stateless = Row.Kind == K::Command || Row.Kind == K::HelpMark || Row.Kind == K::CancelButton ||
+                           Row.Kind == K::RecordText;
     QVERIFY2(Stateless || FWindow->Model().FindControl(Row.Name), qPrintable(Name));
     QCOMPARE(qv::FindLayout(Row.Name), &Row);
   }
@@ -738,6 +743,55 @@ void CalculatorWindowTest::theSourceChoiceStaysDuringACalculation() {
   QCOMPARE(FWindow->Model().ComboBox1.ItemIndex(), 0);
   QVERIFY(Child<QLineEdit>("Edit15")->isEnabled());
   QVERIFY(FScript->OpenDialogs.empty());
+}
+
+void CalculatorWindowTest::theRecordOfTheLoadedFileFollowsCalculate() {
+  // Forty bars rising 20 pips each: every next close rose, so the record of the same signals
+  // on the last 20 bars is known: right every time, like the last move and always Buy.
+  qv::SaveRecordBars(20, FOptions);
+  const QString Path = QDir(FFolder->path()).filePath("RISE-M15.csv");
+  QFile File(Path);
+  QVERIFY(File.open(QIODevice::WriteOnly));
+  for (int I = 0; I < 40; ++I) {
+    const QString Close = QString::number(1.1 + 0.002 * I, 'f', 5);
+    File.write(QStringLiteral("2024.01.02,10:00,%1,%1,%1,%1,100\n").arg(Close).toLatin1());
+  }
+  File.close();
+  qv::TRecordBook Book(5);
+  FWindow->Records = &Book;
+  FScript->Files.push_back(Path.toStdString());
+  Click("LoadImage");
+  auto* Short = Child<QLabel>("ShortTermRecordText");
+  auto* Long = Child<QLabel>("LongTermRecordText");
+  QVERIFY(Short && Long);
+  QVERIFY(Short->text().isEmpty());
+
+  // Calculate: the record follows off the GUI thread, then stands under each chart's title.
+  Click("Image12");
+  qv::TRecordRun* Run = FWindow->RunningRecord();
+  QVERIFY(Run);
+  QVERIFY(Short->text().startsWith(QStringLiteral("Record of the last 20 bars: teaching")));
+  QSignalSpy Ended(Run, &qv::TRecordRun::ended);
+  QVERIFY(Ended.wait(60000));
+  const QString Known = QStringLiteral("Last 20 bars: Right 100% of 20 - last move 100% - beats chance, not the baselines");
+  QCOMPARE(Short->text(), Known);
+  QCOMPARE(Long->text(), Known);
+  QVERIFY(Short->toolTip().startsWith(QStringLiteral("Beats chance, not the last move or always Buy: right 100.0% of 20")));
+  QTRY_VERIFY(!FWindow->RunningRecord());
+
+  // Its Cancel stops the next one and leaves no line; Clear and Load take the line away.
+  Click("Image12");
+  QVERIFY(FWindow->RunningRecord());
+  emit Short->linkActivated(QStringLiteral("cancel"));
+  QVERIFY(!FWindow->RunningRecord());
+  QVERIFY(Short->text().isEmpty() && Long->text().isEmpty());
+  Click("Image12");
+  QSignalSpy Again(FWindow->RunningRecord(), &qv::TRecordRun::ended);
+  QVERIFY(Again.wait(60000));
+  QCOMPARE(Short->text(), Known);  // the same record again
+  Click("Image9");
+  QVERIFY(Short->text().isEmpty() && Long->text().isEmpty());
+  QVERIFY(FScript->Errors.empty());
 }
 
 QV_UI_TEST(CalculatorWindowTest);

@@ -178,17 +178,18 @@ QWidget* NextTabStop(QWidget* From) {
 void DialogsTest::opensOnFiveMinWithTheDefaultsAndCreatesNoFile() {
   const auto Dialog = OpenOptions();
   QCOMPARE(Dialog->windowTitle(), QStringLiteral("Options"));
-  QCOMPARE(Dialog->size(), QSize(329, 206));
+  QCOMPARE(Dialog->size(), QSize(329, 235));
   QCOMPARE(Dialog->ComboBox2->currentText(), QStringLiteral("5 Min"));
   QCOMPARE(Dialog->SpinEdit1->text(), QStringLiteral("15"));
   QCOMPARE(Dialog->SpinEdit2->text(), QStringLiteral("20"));
   QCOMPARE(Dialog->ComboBox1->currentText(), QStringLiteral("4"));
   QCOMPARE(Dialog->SpinEdit3->text(), QStringLiteral("1"));
+  QCOMPARE(Dialog->SpinEdit4->text(), QStringLiteral("200"));
   QVERIFY(!QFile::exists(QString::fromStdString(FOptions)));
   // Tab order and buttons as the dialog lays them out.
-  const std::array<QWidget*, 9> TabOrder = {
+  const std::array<QWidget*, 10> TabOrder = {
       Dialog->ComboBox2, Dialog->SpinEdit1, Dialog->SpinEdit2, Dialog->ComboBox1, Dialog->SpinEdit3,
-      Dialog->Button3,   Dialog->Button1,   Dialog->Button4,   Dialog->Button2};
+      Dialog->SpinEdit4, Dialog->Button3,   Dialog->Button1,   Dialog->Button4,   Dialog->Button2};
   for (std::size_t I = 0; I + 1 < TabOrder.size(); ++I)
     QCOMPARE(NextTabStop(TabOrder[I]), TabOrder[I + 1]);
   QVERIFY(Dialog->Button1->isDefault());
@@ -454,9 +455,16 @@ void DialogsTest::trainingsPerSignalAreStoredWithinTheirLimitsAndReachEveryWindo
     QCOMPARE(Dialog->SpinEdit3->text(), QStringLiteral("100"));
     Dialog->ComboBox2->setCurrentIndex(4);  // one value for every time frame
     QCOMPARE(Dialog->SpinEdit3->text(), QStringLiteral("100"));
+    // The record's bars likewise: one value, kept within its limits.
+    Dialog->SpinEdit4->SetValue(3);
+    QTest::mouseClick(Dialog->Button4, Qt::LeftButton);
+    QCOMPARE(qv::LoadRecordBars(FOptions), qv::MinRecordBars);
+    QCOMPARE(Dialog->SpinEdit4->text(), QStringLiteral("10"));
     QTest::mouseClick(Dialog->Button3, Qt::LeftButton);  // Defaults: shown, not stored
     QCOMPARE(Dialog->SpinEdit3->text(), QStringLiteral("1"));
+    QCOMPARE(Dialog->SpinEdit4->text(), QStringLiteral("200"));
     QCOMPARE(qv::LoadTrainingsPerSignal(FOptions), qv::MaxTrainings);
+    QCOMPARE(qv::LoadRecordBars(FOptions), qv::MinRecordBars);
   }
   qv::TForm1 Form(FOptions);
   Form.show();

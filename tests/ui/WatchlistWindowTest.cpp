@@ -17,6 +17,7 @@
 
 #include "UiTest.h"
 #include "calculator/NeuralNetExtend.h"
+#include "files/Options.h"
 #include "rtl/AppServices.h"
 #include "support/ScriptedServices.h"
 #include "ui/Artwork.h"
@@ -54,6 +55,7 @@ private slots:
   void aVanishedFileKeepsItsLastResultAndSaysWhy();
   void theListComesBackAtTheNextStart();
   void theFramesCommandOpensOneWatchlistAndARowOpensInACalculator();
+  void theRecordColumnFollowsTheFileBarByBar();
 
 private:
   std::string Write(const std::string& Name, const std::string& Text);
@@ -77,6 +79,7 @@ void WatchlistWindowTest::init() {
   FScript = std::make_unique<qv::TScriptedServices>();
   FGuard = std::make_unique<qv::TServicesGuard>(*FScript);
   FNotes.clear();
+  qv::SaveRecordBars(qv::MinRecordBars, FFiles + "SYS");  // the shortest record beside every row's signals
 }
 
 void WatchlistWindowTest::cleanup() {
@@ -256,6 +259,30 @@ void WatchlistWindowTest::theFramesCommandOpensOneWatchlistAndARowOpensInACalcul
   const qv::TfrmNeuralNetExtend& Loaded = Frame.CalculatorWindows().front()->Model();
   QCOMPARE(Loaded.Memo5.Count(), 30);
   QCOMPARE(QString::fromStdString(Loaded.Edit(10).Text()).trimmed(), Cell(*W, "EURUSD", TWatchColumn::LastPrice));
+}
+
+void WatchlistWindowTest::theRecordColumnFollowsTheFileBarByBar() {
+  // Thirty bars rising 10 pips each: on the last ten (the options of the test) the signals were
+  // right every time, as the last move and always Buy were.
+  const std::string Text = Bars(0.001, 1.08);
+  const std::string File = Write("RISE-M15.csv", Text);
+  auto W = NewWindow();
+  W->AddFiles({File});
+  QTRY_VERIFY_WITH_TIMEOUT(AllComputed(*W), kWait);
+  const QString Known = QStringLiteral("Short 100% of 10, long 100% of 10: beats chance, not the baselines");
+  QCOMPARE(Cell(*W, "RISE", TWatchColumn::Record), Known);
+  const auto RecordOf = [&] { return W->List().Rows().front().Result->Record; };
+  QVERIFY(RecordOf());
+  QCOMPARE(RecordOf()->To, 29);
+  QCOMPARE(RecordOf()->Taught, 10);
+  QVERIFY(W->Table->item(0, static_cast<int>(TWatchColumn::Record))->toolTip().contains(QStringLiteral("Last 10 bars")));
+
+  // The platform appends a bar: the bar before it now has a later one, and only it is taught.
+  Write("RISE-M15.csv", Text + "2024.03.05,7:30,1.1100,1,1,1.1100,100\n");
+  QTRY_COMPARE_WITH_TIMEOUT(RecordOf()->To, 30, kWait);
+  QCOMPARE(RecordOf()->From, 21);
+  QCOMPARE(RecordOf()->Taught, 1);
+  QCOMPARE(Cell(*W, "RISE", TWatchColumn::Record), Known);
 }
 
 QV_UI_TEST(WatchlistWindowTest);

@@ -1,11 +1,11 @@
 // quorvane-shots: renders the program's windows with sample data to PNG files, without a
 // display: the frame with a calculated calculator window, the same frame made small (the
 // window scrolls), the File menu with its recent files, a window loaded from a price export
-// in "From File" mode and calculated, the error box, a window whose bad price is marked, a
+// in "From File" mode and calculated, with the record of its signals, the error box, a window whose bad price is marked, a
 // calculation in progress with its Cancel button and the focus frame of a picture button,
 // the options dialog, the about box, a help
 // balloon over its calculator window, the result window of a backtest, a window showing the
-// consensus of several trainings, the watchlist with a changed signal and the first page of
+// consensus of several trainings, the watchlist with a changed signal and its records, and the first page of
 // the user guide. Run at a device pixel
 // ratio of 2 (QT_SCALE_FACTOR=2), it renders a calculated window and its chart instead.
 // Teaching is made repeatable.
@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <string>
 
+#include "backtest/Record.h"
 #include "backtest/WindowBacktest.h"
 #include "calculator/NeuralNetExtend.h"
 #include "files/Options.h"
@@ -206,9 +207,12 @@ int main(int argc, char** argv) {
          Ok;
   }
 
-  // 2. A window loaded from a Metatrader export ("From File") and calculated.
+  // 2. A window loaded from a Metatrader export ("From File") and calculated, with the record
+  // of its signals on the export under the charts' titles.
   {
     qv::TCalculatorWindow Window(OptionsFile);
+    qv::TRecordBook Records(2014);
+    Window.Records = &Records;
     const QString Export = Examples.absoluteFilePath(QStringLiteral("EURUSD-M15.csv"));
     if (QFileInfo::exists(Export)) {
       Script.Files.push_back(Export.toStdString());
@@ -220,6 +224,10 @@ int main(int argc, char** argv) {
       for (int I = 0; I < 10; ++I) Window.Model().Edit(I + 11).SetText(kShort[I]);
     }
     Click(Window, "Image12");
+    for (int Tick = 0; Tick < 3000 && Window.RunningRecord(); ++Tick) {
+      QApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     Window.show();
     Settle();
     Ok = Save(Window.grab(), Folder, QStringLiteral("from-file.png")) && Ok;
@@ -391,7 +399,7 @@ int main(int argc, char** argv) {
       Rising.close();
       WaitFor([&] { return Window.List().Rows()[0].Changed && !Window.Busy(); });
     }
-    Window.resize(1180, 330);
+    Window.resize(2000, 330);
     Settle();
     Ok = Computed() && Save(WithTitleBar(Window), Folder, QStringLiteral("watchlist.png")) && Ok;
   }
