@@ -522,17 +522,11 @@ void TNeuralNetBP::TestNetwork() {
     Compute(FTestRow);
     const auto& Outputs = Layers.back()->Neurons;
     const auto& Targets = TestOutputPatterns[static_cast<std::size_t>(r)];
-    double Sum = 0;
-    for (std::size_t i = 0; i < Outputs.size(); ++i) {
-      const double D = Outputs[i]->NeuronOutput - Targets[i];
-      Sum = Sum + D * D;
-    }
-    const double E = 0.5 * Sum;
-    if (E < IdentThreshold) ++TestIdentified;
-    EpochMidTestError = EpochMidTestError + E;
-    if (r == 0 || E > EpochMaxTestError) EpochMaxTestError = E;
+    const double E =
+        rule::PatternError<double>(Outputs.size(), [&](std::size_t i) { return Outputs[i]->NeuronOutput - Targets[i]; });
+    rule::CountPatternError(E, IdentThreshold, r, TestIdentified, EpochMidTestError, EpochMaxTestError);
   }
-  EpochMidTestError = EpochMidTestError / FTestPatternCount;
+  EpochMidTestError = rule::MeanError(EpochMidTestError, FTestPatternCount);
 }
 
 void TNeuralNetBP::InitWeights() {
@@ -602,15 +596,12 @@ void TNeuralNetBP::Teach() {
         LoadInputPattern(r);
         LoadTargetPattern(r);
         Propagate();
-        const double E = PatternError();
-        if (E < IdentThreshold) ++TeachIdentified;
-        TeachErrorSum = TeachErrorSum + E;
-        if (p == 0 || E > EpochMaxTeachError) EpochMaxTeachError = E;
+        rule::CountPatternError(PatternError(), IdentThreshold, p, TeachIdentified, TeachErrorSum, EpochMaxTeachError);
         CalcDeltas();
         AdjustWeights();
       }
     }
-    EpochMidTeachError = TeachErrorSum / FPatternCount;
+    EpochMidTeachError = rule::MeanError(TeachErrorSum, FPatternCount);
     CheckFinite(EpochMaxTeachError);
     CheckFinite(TeachErrorSum);
     if (FTestPatternCount > 0) {
