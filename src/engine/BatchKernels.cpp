@@ -60,7 +60,6 @@ public:
     FBlock = std::make_unique<TBlock>();
     FRows.resize(static_cast<std::size_t>(FReal) * RowsOfLane());
     FPlaces = std::make_unique<TPlaces[]>(static_cast<std::size_t>(FPatterns));
-    FSteps = std::make_unique<R[]>(static_cast<std::size_t>(FPatterns) * Columns);
     for (int l = 0; l < N; ++l) StartLane(l);
   }
 
@@ -78,10 +77,6 @@ public:
     for (int l = FReal; l < N; ++l)
       for (int p = 0; p < FPatterns; ++p) FPlaces[p].Row[l] = FPlaces[p].Row[FReal - 1];
     FShuffled = true;
-    R* Step = FSteps.get();
-    for (int p = 0; p < FPatterns; ++p, Step += Columns)
-      #pragma GCC unroll 8
-      for (int c = 0; c < Columns; ++c) GatherLanes<TGather>(FRows.data() + c, FPlaces[p].Row, Step[c]);
   }
 
   /// Presents every pattern in the epoch's order (propagate, error, deltas, adjust) and
@@ -93,9 +88,13 @@ public:
     const R Alpha = FAlpha, Eta = FEta, Mu = FMu, Threshold = FThreshold;
     TBlock& B = *FBlock;
     R Identified = R::Splat(0), ErrorSum = R::Splat(0), MaxError = R::Splat(0);
-    const R* Step = FSteps.get();
-    for (int p = 0; p < FPatterns; ++p, Step += Columns) {
-      const R E = B.Present(Step, Step + TBlock::Inputs, Alpha, Eta, Mu, Exp);
+    for (int p = 0; p < FPatterns; ++p) {
+      // The pattern is picked out of each lane's rows here rather than laid out for the
+      // whole epoch beforehand, which was slower: the epoch's layout crowds the cache.
+      R Pattern[Columns];
+      #pragma GCC unroll 8
+      for (int c = 0; c < Columns; ++c) GatherLanes<TGather>(FRows.data() + c, FPlaces[p].Row, Pattern[c]);
+      const R E = B.Present(Pattern, Pattern + TBlock::Inputs, Alpha, Eta, Mu, Exp);
       rule::CountPatternError(E, Threshold, p, Identified, ErrorSum, MaxError);
     }
     FIdentified = Identified;
@@ -210,7 +209,6 @@ private:
   TRandomStream FStreams[N];              // every lane's stream
   std::vector<double> FRows;              // every job's patterns, a row of Columns each
   std::unique_ptr<TPlaces[]> FPlaces;     // the epoch's order: each lane's row at each place
-  std::unique_ptr<R[]> FSteps;            // the epoch's patterns in that order, lane by lane
   bool FShuffled = false;                 // an epoch has been started
   R FIdentified, FErrorSum, FMaxError;    // the figures of the last epoch taught
   bool FActive[N] = {};                   // the lane holds a job that goes on
