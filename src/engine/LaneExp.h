@@ -86,6 +86,19 @@ inline constexpr TExpEntry ExpTable[64] = {
     {0x1.fa7c1819e90d8p+0, 0x1.74853f3a5931ep-55},
 };
 
+// The table's two parts apart, each aligned for vector loads: the lanes pick from them.
+struct alignas(64) TExpParts {
+  double Hi[64], Lo[64];
+};
+inline constexpr TExpParts ExpParts = [] {
+  TExpParts Parts{};
+  for (int j = 0; j < 64; ++j) {
+    Parts.Hi[j] = ExpTable[j].Hi;
+    Parts.Lo[j] = ExpTable[j].Lo;
+  }
+  return Parts;
+}();
+
 inline constexpr double ExpInvLn2N = 0x1.71547652b82fep+6;  // 64 / ln 2
 inline constexpr double ExpLn2HiN = 0x1.62e42fefa0000p-7;   // ln 2 / 64, 36 bits: k * it is exact
 inline constexpr double ExpLn2LoN = 0x1.cf79abc9e3b3ap-46;  // the rest of ln 2 / 64
@@ -122,8 +135,8 @@ namespace qv::detail {
 /// Picks each lane's value out of a table through memory: Out[l] = Table[Index[l]]. The
 /// indexes are stored, the values loaded one by one and read back as a vector (inserting
 /// them into a register one by one would chain every lane's move behind the previous one).
-/// A vector unit with a gather instruction has its own (BatchKernels.cpp); every way loads
-/// the same values.
+/// A vector unit with better means has its own way (BatchKernels.cpp); every way picks the
+/// same values.
 struct TGatherThroughMemory {
   template <class I, class R>
   QV_INLINE static void Gather(const double* Table, const I& Index, R& Out) {
@@ -133,6 +146,12 @@ struct TGatherThroughMemory {
     alignas(64) double Values[N];
     for (int l = 0; l < N; ++l) Values[l] = Table[Lanes[l]];
     __builtin_memcpy(&Out.V, Values, sizeof Values);
+  }
+  /// The two parts of each lane's entry K of ExpTable (K from 0 to 63).
+  template <class I, class R>
+  QV_INLINE static void ExpEntries(const I& K, R& Hi, R& Lo) {
+    Gather(ExpParts.Hi, K & 63, Hi);
+    Gather(ExpParts.Lo, K & 63, Lo);
   }
 };
 
@@ -179,10 +198,8 @@ QV_INLINE TLanes<N> FastLaneExp(const TLanes<N>& X) {
   Kd = Kd - ExpShift;
   const R Reduced = (X - Kd * ExpLn2HiN) - Kd * ExpLn2LoN;
   const R P = ExpTaylor(Reduced);
-  const I Entry = (K & 63) * 2;  // two doubles an entry
   R Hi, Lo;
-  TGather::Gather(&ExpTable[0].Hi, Entry, Hi);
-  TGather::Gather(&ExpTable[0].Lo, Entry, Lo);
+  TGather::ExpEntries(K, Hi, Lo);
   // 2^(k >> 6) from a logical shift (AVX2 has no arithmetic one for 64-bit lanes):
   // k + 1023 * 64 is positive here, and its 64th part is (k >> 6) + 1023.
   using U = typename TLaneVectors<N>::TUnsignedVector;
@@ -199,7 +216,7 @@ QV_INLINE TLanePair<H> FastLaneExp(const TLanePair<H>& X) {
 namespace qv {
 
 /// e^X for each lane (or for one double), the same bits at every width. TGather picks the
-/// lanes' entries of ExpTable.
+/// lanes' entries of ExpTable (see TGatherThroughMemory).
 template <class R, class TGather = detail::TGatherThroughMemory>
 QV_INLINE R LaneExp(const R& X) {
   using namespace detail;
