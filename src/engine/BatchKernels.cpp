@@ -3,6 +3,7 @@
 // portable: only these functions are compiled for the wider units, and they run only on a
 // processor that has them.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -289,37 +290,44 @@ QV_TARGET("avx512f") void TeachAvx512x8(const TBatchGroup& G, const TBatchContro
   TeachLanes<TLanes<8>, TGatherAvx512>(G, C);
 }
 
-// A kernel: the unit it runs on and its lanes.
+// A kernel: the unit it runs on, its lanes and its cost.
 struct TKernel {
   TVectorWidth Width;
-  int Lanes;
+  TGroupShape Shape;
   void (*Teach)(const TBatchGroup&, const TBatchControl&);
 };
 
-// Every kernel, the widest of each unit first. A group costs the same whether its lanes hold
-// jobs or repeat the last one, so the last few jobs of a batch take a narrower kernel.
+// Every kernel, the widest of each unit first, with the time a group of it took (32 jobs
+// of 46 patterns and 10 000 epochs on one core of an AMD EPYC, the widest group as 1).
 constexpr TKernel Kernels[] = {
-    {TVectorWidth::Sse2, 4, TeachSse2},
-    {TVectorWidth::Avx2, 8, TeachAvx2},
-    {TVectorWidth::Avx512, 32, TeachAvx512x32},
-    {TVectorWidth::Avx512, 16, TeachAvx512x16},
-    {TVectorWidth::Avx512, 8, TeachAvx512x8},
+    {TVectorWidth::Sse2, {4, 1}, TeachSse2},
+    {TVectorWidth::Avx2, {8, 1}, TeachAvx2},
+    {TVectorWidth::Avx512, {32, 1}, TeachAvx512x32},
+    {TVectorWidth::Avx512, {16, 0.54}, TeachAvx512x16},
+    {TVectorWidth::Avx512, {8, 0.38}, TeachAvx512x8},
 };
+
+// The shapes of Kernels, in the same order.
+constexpr auto Shapes = [] {
+  std::array<TGroupShape, std::size(Kernels)> Out{};
+  for (std::size_t k = 0; k < Out.size(); ++k) Out[k] = Kernels[k].Shape;
+  return Out;
+}();
 
 }  // namespace
 
-void TeachGroup(TVectorWidth Width, const TBatchGroup& Group, const TBatchControl& Control) {
-  for (const TKernel& K : Kernels)
-    if (K.Width == Width && static_cast<std::size_t>(K.Lanes) == Group.Jobs.size()) return K.Teach(Group, Control);
-  throw std::logic_error("no kernel for a batch group of this size");
+std::span<const TGroupShape> GroupShapes(TVectorWidth Width) {
+  std::size_t First = 0;
+  while (First < std::size(Kernels) && Kernels[First].Width != Width) ++First;
+  std::size_t End = First;
+  while (End < std::size(Kernels) && Kernels[End].Width == Width) ++End;
+  return std::span<const TGroupShape>(Shapes).subspan(First, End - First);
 }
 
-int GroupLanes(TVectorWidth Width, std::size_t Jobs) {
-  // The narrowest kernel of the unit that holds every job, else the widest.
-  int Lanes = 0;
+void TeachGroup(TVectorWidth Width, const TBatchGroup& Group, const TBatchControl& Control) {
   for (const TKernel& K : Kernels)
-    if (K.Width == Width && (Lanes == 0 || static_cast<std::size_t>(K.Lanes) >= Jobs)) Lanes = K.Lanes;
-  return Lanes;
+    if (K.Width == Width && static_cast<std::size_t>(K.Shape.Lanes) == Group.Jobs.size()) return K.Teach(Group, Control);
+  throw std::logic_error("no kernel for a batch group of this size");
 }
 
 }  // namespace qv::detail
@@ -347,7 +355,7 @@ const char* VectorWidthName(TVectorWidth Width) {
 
 int LanesOf(TVectorWidth Width) {
   if (Width == TVectorWidth::Widest) return LanesOf(SupportedVectorWidths().back());
-  return detail::GroupLanes(Width, static_cast<std::size_t>(-1));
+  return detail::GroupShapes(Width).front().Lanes;
 }
 
 }  // namespace qv
