@@ -1,14 +1,21 @@
 // Teaching a 4-4-4-1 network for 10 000 epochs, as each pipeline of the calculator does:
 // 6 patterns (short term, typed prices) and 46 patterns (long term, 50 loaded prices).
-// BM_Teach teaches one network; BM_BatchTeach/<patterns>/<threads> teaches 64 such jobs
-// with the batch teacher on each vector unit this processor has (the unit in the label).
-// Every benchmark counts pattern presentations per second in items_per_second. With
+// BM_HandLoop teaches it with the rule written by hand over flat arrays, the measure of
+// what the processor makes of one network; BM_Teach teaches one network (x_hand_loop: how
+// many times the hand loop's time it takes); BM_BatchTeach/<patterns>/<threads> teaches
+// 64 such jobs with the batch teacher on each vector unit this processor has (the unit in
+// the label; x_teach: how many times the presentations per second of BM_Teach of the same
+// run). Every benchmark counts pattern presentations per second in items_per_second. With
 // Debian's libfann-dev present, the same network is taught by FANN's double-precision
 // library side by side.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -148,15 +155,45 @@ private:
   std::uint64_t FState[4];
 };
 
+// Presentations per second of this run's repetitions of BM_HandLoop and BM_Teach, by
+// pattern count, measured as Google Benchmark measures them (the thread's processor time):
+// the ratio counters compare with their median.
+std::map<int, std::vector<double>> HandRates, TeachRates;
+
+double Median(std::vector<double> Values) {
+  if (Values.empty()) return 0;
+  std::sort(Values.begin(), Values.end());
+  const std::size_t Half = Values.size() / 2;
+  return Values.size() % 2 ? Values[Half] : (Values[Half - 1] + Values[Half]) / 2;
+}
+
+double ThreadSeconds() {
+  timespec Now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &Now);
+  return static_cast<double>(Now.tv_sec) + static_cast<double>(Now.tv_nsec) / 1e9;
+}
+double WallSeconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+// Runs Body once per iteration and sets the benchmark's presentation figures; returns its
+// presentations per second over the thread's processor time, or with Wall over the clock.
+template <class TBody>
+double Presentations(benchmark::State& State, double PerIteration, bool Wall, TBody&& Body) {
+  const double Start = Wall ? WallSeconds() : ThreadSeconds();
+  for (auto _ : State) Body();
+  const double Seconds = (Wall ? WallSeconds() : ThreadSeconds()) - Start;
+  const double Count = static_cast<double>(State.iterations()) * PerIteration;
+  State.SetItemsProcessed(static_cast<int64_t>(Count));
+  State.counters["ns_per_presentation"] =
+      benchmark::Counter(Count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
+  return Seconds > 0 ? Count / Seconds : 0;
+}
+
 void BM_HandLoop(benchmark::State& State) {
   const int Patterns = static_cast<int>(State.range(0));
   const auto Rows = Windows(Patterns);
   THandLoop Loop(Rows, 42);
-  for (auto _ : State) benchmark::DoNotOptimize(Loop.Teach(Epochs));
-  State.SetItemsProcessed(State.iterations() * static_cast<int64_t>(Epochs) * Patterns);
-  State.counters["ns_per_presentation"] = benchmark::Counter(
-      static_cast<double>(State.iterations()) * Epochs * Patterns,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
+  HandRates[Patterns].push_back(Presentations(State, static_cast<double>(Epochs) * Patterns, false,
+                                              [&] { benchmark::DoNotOptimize(Loop.Teach(Epochs)); }));
 }
 BENCHMARK(BM_HandLoop)->Arg(6)->Arg(46)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -171,14 +208,14 @@ void BM_Teach(benchmark::State& State) {
   Net.SetEpochCount(Epochs);
   int Epoch = 0;
   Net.OnEpochPassed = [&](TObject*) { Epoch = Net.CurrentEpoch; };
-  for (auto _ : State) {
+  const double Rate = Presentations(State, static_cast<double>(Epochs) * Patterns, false, [&] {
     Net.Teach();
     benchmark::DoNotOptimize(Net.EpochMidTeachError);
-  }
-  State.SetItemsProcessed(State.iterations() * static_cast<int64_t>(Epochs) * Patterns);
-  State.counters["ns_per_presentation"] = benchmark::Counter(
-      static_cast<double>(State.iterations()) * Epochs * Patterns,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
+  });
+  TeachRates[Patterns].push_back(Rate);
+  // How many times the hand loop's time Teach takes.
+  const double Hand = Median(HandRates[Patterns]);
+  if (Hand > 0 && Rate > 0) State.counters["x_hand_loop"] = Hand / Rate;
   benchmark::DoNotOptimize(Epoch);
 }
 BENCHMARK(BM_Teach)->Arg(6)->Arg(46)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -201,12 +238,12 @@ void BM_BatchTeach(benchmark::State& State, TVectorWidth Width) {
   TBatchTeacher Teacher;
   Teacher.SetVectorWidth(Width);
   Teacher.SetThreadCount(static_cast<int>(State.range(1)));
-  for (auto _ : State) benchmark::DoNotOptimize(Teacher.Teach(Batch));
+  const double Rate = Presentations(State, static_cast<double>(Epochs) * Patterns * Jobs, true,
+                                    [&] { benchmark::DoNotOptimize(Teacher.Teach(Batch)); });
   State.SetLabel(VectorWidthName(Teacher.VectorWidth()));
-  State.SetItemsProcessed(State.iterations() * static_cast<int64_t>(Epochs) * Patterns * Jobs);
-  State.counters["ns_per_presentation"] = benchmark::Counter(
-      static_cast<double>(State.iterations()) * Epochs * Patterns * Jobs,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
+  // How many times the presentations per second of BM_Teach of this run.
+  const double Teach = Median(TeachRates[Patterns]);
+  if (Teach > 0) State.counters["x_teach"] = Rate / Teach;
 }
 
 // One registration per vector unit of this processor, the widest under the plain name.
