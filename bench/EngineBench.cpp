@@ -93,7 +93,9 @@ private:
 
   double Present(const double* Row, double Alpha, double Eta, double Mu) {
     double Y1[4], Y2[4];
+    #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) Y1[k] = Neuron(FW + Hidden1 + 5 * k, Row, Alpha);
+    #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) Y2[k] = Neuron(FW + Hidden2 + 5 * k, Y1, Alpha);
     const double Y = Neuron(FW + Output, Y2, Alpha);
     const double Target = Row[4];
@@ -101,13 +103,18 @@ private:
     const double E = 0.5 * (0.0 + Difference * Difference);
     const double DOut = (Y - Target) * (Alpha * Y * (1.0 - Y));
     double D2[4], D1[4];
+    #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) D2[i] = Alpha * Y2[i] * (1.0 - Y2[i]) * (FW[Output + i] * DOut + 0.0);
+    #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
       double Sum = 0;
+      #pragma GCC unroll 4
       for (int j = 0; j < 4; ++j) Sum = FW[Hidden2 + 5 * j + i] * D2[j] + Sum;
       D1[i] = Alpha * Y1[i] * (1.0 - Y1[i]) * Sum;
     }
+    #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) Adjust(Hidden1 + 5 * k, Row, -Eta * D1[k], Mu);
+    #pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) Adjust(Hidden2 + 5 * k, Y1, -Eta * D2[k], Mu);
     Adjust(Output, Y2, -Eta * DOut, Mu);
     return E;
@@ -115,11 +122,13 @@ private:
 
   static double Neuron(const double* W, const double* X, double Alpha) {
     double Sum = 0;
+    #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) Sum = W[i] * X[i] + Sum;
     return 1.0 / (1.0 + std::exp(-Alpha * (W[4] + Sum)));
   }
 
   void Adjust(int At, const double* X, double Step, double Mu) {
+    #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
       const double Change = X[i] * Step + FP[At + i] * Mu;
       FW[At + i] = FW[At + i] + Change;

@@ -197,7 +197,10 @@ constexpr TLaneCase LaneCases[] = {
 TEST_F(BatchTeaching, EveryKernelOfEveryWidthGivesTheBitsOfANetworkTaughtWithTheLanesExponential) {
   // Each kernel is run on its own, its lanes full of different jobs, on every unit this
   // processor has; the reference depends on none of them.
-  constexpr int Epochs = 40, MostLanes = 32;
+  constexpr int Epochs = 40;
+  int MostLanes = 0;
+  for (TVectorWidth Width : SupportedVectorWidths())
+    for (const detail::TGroupShape& Shape : detail::GroupShapes(Width)) MostLanes = std::max(MostLanes, Shape.Lanes);
   std::vector<TTeachJob> Jobs;
   std::vector<std::unique_ptr<TLaneExpNet>> Taught;
   std::vector<TRandomStream> Ends;  // the program's stream after each reference's Teach
@@ -277,7 +280,7 @@ TEST_F(BatchTeaching, EveryKernelOfEveryWidthGivesTheBitsOfANetworkTaughtWithThe
 }
 
 TEST(BatchPlan, AFewJobsTakeBothCoresAndTheLastGroupDoesNotRunAlone) {
-  // On AVX-512 (kernels of 32, 16 and 8 lanes), jobs of one kind.
+  // On AVX-512 (kernels of 16 and 8 lanes), jobs of one kind.
   struct TCase {
     int Jobs, Threads;
     std::vector<int> Lanes;  // of the planned groups
@@ -285,8 +288,8 @@ TEST(BatchPlan, AFewJobsTakeBothCoresAndTheLastGroupDoesNotRunAlone) {
       {12, 1, {16}},
       {12, 2, {8, 8}},
       {5, 2, {8}},
-      {64, 2, {32, 32}},
-      {96, 2, {32, 32, 16, 16}},
+      {64, 2, {16, 16, 16, 16}},
+      {48, 2, {16, 16, 8, 8}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(std::to_string(C.Jobs) + " jobs, " + std::to_string(C.Threads) + " threads");
