@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <cstddef>
 #include <memory>
-#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -47,7 +45,7 @@ QV_INLINE void GatherLanes(const double* Table, const std::int64_t* Index, TLane
 // member is inlined into the kernel of one vector unit; TGather picks a value per lane out
 // of a table (the exponential's, the lanes' patterns) on that unit.
 template <class R, class TGather>
-class alignas(4096) TLaneGroup {
+class TLaneGroup {
 public:
   static constexpr int N = R::Count;
   using TBlock = TNetworkBlock<R, 4, 4, 4, 1>;
@@ -60,31 +58,20 @@ public:
       : FGroup(G), FPatterns(G.PatternCount), FReal(static_cast<int>(G.Results.size())) {
     if (G.Jobs.size() != static_cast<std::size_t>(N) || FReal < 1 || FReal > N)
       throw std::logic_error("a batch group does not fit the kernel's lanes");
-    const std::size_t BlockBytes = Whole64(sizeof(TBlock)), PlacesBytes = Whole64(sizeof(TPlaces) * static_cast<std::size_t>(FPatterns));
-    const std::size_t RowsBytes = Whole64(sizeof(double) * static_cast<std::size_t>(FReal) * RowsOfLane());
-    FArena.reset(static_cast<std::byte*>(::operator new(BlockBytes + PlacesBytes + RowsBytes, std::align_val_t(PageBytes))));
-    FBlock = new (FArena.get()) TBlock{};
-    FPlaces = new (FArena.get() + BlockBytes) TPlaces[static_cast<std::size_t>(FPatterns)];
-    FRows = new (FArena.get() + BlockBytes + PlacesBytes) double[static_cast<std::size_t>(FReal) * RowsOfLane()];
+    FBlock = std::make_unique<TBlock>();
+    FRows.resize(static_cast<std::size_t>(FReal) * RowsOfLane());
+    FPlaces = std::make_unique<TPlaces[]>(static_cast<std::size_t>(FPatterns));
     for (int l = 0; l < N; ++l) StartLane(l);
   }
 
-  /// Each lane's pattern order for the next epoch, drawn from its stream (or taken as
-  /// drawn ahead), and where each lane's pattern of each place starts in the rows; the
-  /// lanes beyond the jobs follow the last job.
+  /// Each lane's pattern order for the next epoch, drawn from its stream, and where each
+  /// lane's pattern of each place starts in the rows; the lanes beyond the jobs follow the
+  /// last job.
   QV_INLINE void Shuffle() {
-    for (int l = 0; l < FReal; ++l) {
-      if (FDrawnAhead) {
-        FOrders[l].swap(FAhead[l]);
-        FStreams[l] = FAheadStreams[l];
-      } else {
-        ShufflePatternOrder(FOrders[l], FPatterns, FStreams[l]);
-      }
-    }
-    FDrawnAhead = false;
-    // Written across place by place once drawn: swaps in place across the lanes' rows of
-    // places, or each lane's order written across right after its draws, stalled the draws
-    // on stores 4 KiB apart.
+    // The orders are drawn into each lane's own short list first and then written across,
+    // place by place: swaps in place across the lanes' rows of places, or each lane's order
+    // written across right after its draws, stalled the draws on stores 4 KiB apart.
+    for (int l = 0; l < FReal; ++l) ShufflePatternOrder(FOrders[l], FPatterns, FStreams[l]);
     for (int p = 0; p < FPatterns; ++p) {
       const auto Place = static_cast<std::size_t>(p);
       for (int l = 0; l < N; ++l) {
@@ -95,31 +82,23 @@ public:
   }
 
   /// Presents every pattern in the epoch's order (propagate, error, deltas, adjust) and
-  /// counts the epoch's figures. With DrawAhead, draws the next epoch's orders meanwhile,
-  /// a few lanes after each pattern: the processor does their integer steps while the
-  /// pattern's arithmetic is under way. The lanes' streams stay as the epoch left them.
-  QV_INLINE void Present(bool DrawAhead) {
+  /// counts the epoch's figures.
+  QV_INLINE void Present() {
     const auto Exp = [](const R& X) __attribute__((always_inline)) { return LaneExp<R, TGather>(X); };
     // Local copies: the block's stores could otherwise change the members for all the
     // compiler knows, and every presentation would load them again.
     const R Alpha = FAlpha, Eta = FEta, Mu = FMu, Threshold = FThreshold;
     TBlock& B = *FBlock;
     R Identified = R::Splat(0), ErrorSum = R::Splat(0), MaxError = R::Splat(0);
-    const int LanesEach = DrawAhead ? (FReal + FPatterns - 1) / FPatterns : 0;  // lanes drawn after each pattern
-    for (int p = 0, Drawn = 0; p < FPatterns; ++p) {
+    for (int p = 0; p < FPatterns; ++p) {
       // The pattern is picked out of each lane's rows here rather than laid out for the
       // whole epoch beforehand, which was slower: the epoch's layout crowds the cache.
       R Pattern[Columns];
       #pragma GCC unroll 8
-      for (int c = 0; c < Columns; ++c) GatherLanes<TGather>(FRows + c, FPlaces[p].Row, Pattern[c]);
+      for (int c = 0; c < Columns; ++c) GatherLanes<TGather>(FRows.data() + c, FPlaces[p].Row, Pattern[c]);
       const R E = B.Present(Pattern, Pattern + TBlock::Inputs, Alpha, Eta, Mu, Exp);
       rule::CountPatternError(E, Threshold, p, Identified, ErrorSum, MaxError);
-      for (const int Last = std::min(FReal, Drawn + LanesEach); Drawn < Last; ++Drawn) {
-        FAheadStreams[Drawn] = FStreams[Drawn];
-        ShufflePatternOrder(FAhead[Drawn], FPatterns, FAheadStreams[Drawn]);
-      }
     }
-    FDrawnAhead = DrawAhead;
     FIdentified = Identified;
     FErrorSum = ErrorSum;
     FMaxError = MaxError;
@@ -185,7 +164,7 @@ private:
     if (l >= FReal) return;  // its patterns are the last job's
     FActive[l] = true;
     for (int r = 0; r < FPatterns; ++r) {
-      double* Row = FRows + RowAt(l, r);
+      double* Row = &FRows[static_cast<std::size_t>(RowAt(l, r))];
       const auto From = static_cast<std::size_t>(r);
       std::memcpy(Row, Job.InputPatterns[From].data(), TBlock::Inputs * sizeof(double));
       std::memcpy(Row + TBlock::Inputs, Job.OutputPatterns[From].data(), TBlock::Outputs * sizeof(double));
@@ -225,27 +204,12 @@ private:
   const TBatchGroup& FGroup;
   const int FPatterns;
   const int FReal;                        // lanes that hold a job; the rest repeat the last one
-  // The block, the places and the rows in one allocation from the start of a page, each
-  // from a whole 64 bytes on, and the group itself (its streams, and the kernel's frame that
-  // holds it) from the start of a page too: where the data lie within a page, on which the
-  // processor's guess whether a load depends on an earlier store rests, is then the same
-  // from one run to the next. Left to the heap and the stack, a group of 32 lanes took a
-  // third longer in some builds than in others.
-  static constexpr std::size_t PageBytes = 4096;
-  static constexpr std::size_t Whole64(std::size_t Bytes) { return (Bytes + 63) / 64 * 64; }
-  struct TPageFree {
-    void operator()(std::byte* Arena) const { ::operator delete(Arena, std::align_val_t(PageBytes)); }
-  };
-  std::unique_ptr<std::byte, TPageFree> FArena;
-  TBlock* FBlock;                         // every lane's weights, last changes, outputs, deltas
+  std::unique_ptr<TBlock> FBlock;         // every lane's weights, last changes, outputs, deltas
   R FAlpha, FEta, FMu, FThreshold;        // every lane's settings
   TRandomStream FStreams[N];              // every lane's stream
-  double* FRows;                          // every job's patterns, a row of Columns each
+  std::vector<double> FRows;              // every job's patterns, a row of Columns each
   TVectorInt FOrders[N];                  // every lane's order of the epoch (empty before the first)
-  TVectorInt FAhead[N];                   // every lane's order of the next epoch, when drawn ahead
-  TRandomStream FAheadStreams[N];         // every lane's stream after drawing ahead
-  bool FDrawnAhead = false;               // the next epoch's orders are drawn
-  TPlaces* FPlaces;                       // the epoch's order: each lane's row at each place
+  std::unique_ptr<TPlaces[]> FPlaces;     // the epoch's order: each lane's row at each place
   R FIdentified, FErrorSum, FMaxError;    // the figures of the last epoch taught
   bool FActive[N] = {};                   // the lane holds a job that goes on
 };
@@ -259,7 +223,7 @@ QV_INLINE void TeachLanes(const TBatchGroup& G, const TBatchControl& C) {
   for (; Epoch <= G.EpochCount; ++Epoch) {
     if (C.Stop.stop_requested()) return Group.Store(TTeachStatus::Cancelled, Epoch);
     Group.Shuffle();
-    Group.Present(Epoch < G.EpochCount);
+    Group.Present();
     const int Live = Group.FailNonFinite(Epoch);
     C.EpochsDone->fetch_add(Live, std::memory_order_relaxed);
     if (Live == 0) return;
@@ -310,8 +274,9 @@ using TGatherAvx512 = TGatherThroughMemory;  // the unit is x86's: never run els
 
 // The kernels. A group wider than the unit's registers is a pair of narrower ones (see
 // TLanePair): two registers a value give the processor independent chains of steps to
-// overlap, where one register a value leaves it waiting on each step's latency. Four (32
-// lanes on AVX-512) spill so much to memory that the time depended on where the data lay.
+// overlap, where one register a value leaves it waiting on each step's latency. With four
+// (32 lanes on AVX-512) so much spilled to memory that the time of a group moved by a third
+// with where its data happened to lie.
 void TeachSse2(const TBatchGroup& G, const TBatchControl& C) { TeachLanes<TLanePair<TLanes<2>>, TGatherThroughMemory>(G, C); }
 // The AVX2 gather instruction was no faster than the loads through memory.
 QV_TARGET("avx2") void TeachAvx2(const TBatchGroup& G, const TBatchControl& C) {
