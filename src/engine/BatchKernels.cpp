@@ -68,9 +68,8 @@ public:
   /// lane's pattern of each place starts in the rows; the lanes beyond the jobs follow the
   /// last job.
   QV_INLINE void Shuffle() {
-    // The orders are drawn into each lane's own short list first and then written across,
-    // place by place: swaps in place across the lanes' rows of places, or each lane's order
-    // written across right after its draws, stalled the draws on stores 4 KiB apart.
+    // Each lane's order is drawn into its own short list, as a network's Teach draws it,
+    // and then written across the lanes place by place.
     for (int l = 0; l < FReal; ++l) ShufflePatternOrder(FOrders[l], FPatterns, FStreams[l]);
     for (int p = 0; p < FPatterns; ++p) {
       const auto Place = static_cast<std::size_t>(p);
@@ -91,8 +90,8 @@ public:
     TBlock& B = *FBlock;
     R Identified = R::Splat(0), ErrorSum = R::Splat(0), MaxError = R::Splat(0);
     for (int p = 0; p < FPatterns; ++p) {
-      // The pattern is picked out of each lane's rows here rather than laid out for the
-      // whole epoch beforehand, which was slower: the epoch's layout crowds the cache.
+      // The pattern is picked out of each lane's rows here: laying the whole epoch's
+      // patterns out lane by lane beforehand measured slower.
       R Pattern[Columns];
       #pragma GCC unroll 8
       for (int c = 0; c < Columns; ++c) GatherLanes<TGather>(FRows.data() + c, FPlaces[p].Row, Pattern[c]);

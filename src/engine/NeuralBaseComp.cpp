@@ -557,8 +557,12 @@ void ShufflePatternOrder(TVectorInt& Order, int Count, TRandomStream& Stream) {
   // Fisher-Yates: the same uniform distribution as drawing until an unplaced index comes up.
   Order.resize(static_cast<std::size_t>(Count < 0 ? 0 : Count));
   for (int i = 0; i < Count; ++i) Order[static_cast<std::size_t>(i)] = i;
+  // Drawn from a local copy, which the compiler keeps in registers: through the reference
+  // it stored and loaded the generator's state at every draw.
+  TRandomStream Local = Stream;
   for (int i = Count - 1; i > 0; --i)
-    std::swap(Order[static_cast<std::size_t>(i)], Order[static_cast<std::size_t>(Stream.RandomInt(i + 1))]);
+    std::swap(Order[static_cast<std::size_t>(i)], Order[static_cast<std::size_t>(Local.RandomInt(i + 1))]);
+  Stream = Local;
 }
 
 void TNeuralNetBP::ShuffleOrder() { ShufflePatternOrder(PatternOrder, FPatternCount, ProgramRandomStream()); }
