@@ -52,6 +52,22 @@ QV_INLINE R PatternError(std::size_t Count, TDifference&& Difference) {
   return 0.5 * Sum;
 }
 
+/// Counts the error E of the pattern at place Place (from 0) of an epoch or a test run into
+/// its figures: the patterns identified (error below Threshold), the sum of the errors and
+/// the largest error. R is a double or lanes; TCount an int or lanes (a count per lane).
+template <class R, class TCount>
+QV_INLINE void CountPatternError(const R& E, const R& Threshold, int Place, TCount& Identified, R& ErrorSum, R& MaxError) {
+  Identified = Identified + Select(E < Threshold, Splat<TCount>(1), Splat<TCount>(0));
+  ErrorSum = ErrorSum + E;
+  MaxError = Place == 0 ? E : Select(E > MaxError, E, MaxError);
+}
+
+/// The mean error of Count patterns whose errors add up to ErrorSum.
+template <class R>
+QV_INLINE R MeanError(const R& ErrorSum, int Count) {
+  return ErrorSum / static_cast<double>(Count);
+}
+
 /// Delta of an output neuron: (y - t) times the derivative at y.
 template <class R>
 QV_INLINE R OutputDelta(const R& Alpha, const R& Y, const R& Target) {

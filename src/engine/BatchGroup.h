@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <span>
 #include <stop_token>
 #include <vector>
 
@@ -24,15 +25,34 @@ struct TBatchControl {
   std::atomic<long long>* EpochsDone;
 };
 
-/// Teaches Group on Width (a unit this processor has); the group has GroupLanes lanes.
+/// A kernel's lanes and the time it takes for a group, against the unit's widest kernel.
+struct TGroupShape {
+  int Lanes;
+  double Cost;
+};
+
+/// The kernels of Width (a unit this processor has), the widest first.
+std::span<const TGroupShape> GroupShapes(TVectorWidth Width);
+
+/// One group of a plan: Jobs jobs of kind Kind from its member First on, in Lanes lanes.
+struct TPlannedGroup {
+  int Kind;
+  int First;
+  int Jobs;
+  int Lanes;
+  double Cost;  // the group's time: its kernel's cost times the presentations of a lane
+};
+
+/// Groups of Width's kernels for Counts[k] jobs of kind k, each Presentations[k] long, that
+/// Threads threads finish soonest: each kind in the widest groups and the rest in the
+/// narrowest that holds it; then, while it makes the batch shorter, a group split in two of
+/// the next narrower kernel (so that a few jobs of one kind take both cores, and the last
+/// group does not run alone). The longest groups come first.
+std::vector<TPlannedGroup> PlanGroups(TVectorWidth Width, std::span<const int> Counts,
+                                      std::span<const double> Presentations, int Threads);
+
+/// Teaches Group on Width; the group holds as many jobs as one of Width's kernels has lanes.
 void TeachGroup(TVectorWidth Width, const TBatchGroup& Group, const TBatchControl& Control);
-
-/// The lanes of AVX-512 groups of few jobs.
-inline constexpr std::size_t NarrowAvx512Lanes = 8;
-
-/// The lanes of a group on Width that holds the next Jobs jobs of a batch (all of them when
-/// they fit): LanesOf(Width), or fewer on AVX-512 for a few jobs.
-int GroupLanes(TVectorWidth Width, std::size_t Jobs);
 
 /// The first epoch a job teaches: 1 when it starts from drawn weights.
 inline int StartEpoch(const TTeachJob& Job) { return Job.Weights.empty() ? 1 : Job.FirstEpoch; }

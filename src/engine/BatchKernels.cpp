@@ -2,9 +2,11 @@
 // each vector unit, and the choice of the unit when the program runs. The build stays
 // portable: only these functions are compiled for the wider units, and they run only on a
 // processor that has them.
-#include <cmath>
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "engine/BatchGroup.h"
@@ -13,169 +15,316 @@
 #include "engine/NeuralBaseComp.h"
 #include "rtl/Exceptions.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define QV_TARGET(Features) __attribute__((target(Features)))
+#define QV_X86 1
+#else
+#define QV_TARGET(Features)
+#define QV_X86 0
+#endif
+
 namespace qv::detail {
 
 namespace {
 
-// Writes lane l of the group's state into a job's result.
-template <class TBlock>
-void StoreLane(const TBlock& B, int l, const std::vector<TVectorInt>& Orders, const TTeachJob& Job, TTeachResult& Out) {
-  Out.Weights.resize(BatchWeightCount);
-  Out.PrevDeltaWeights.resize(BatchWeightCount);
-  for (int k = 0; k < BatchWeightCount; ++k) {
-    Out.Weights[static_cast<std::size_t>(k)] = B.W[k][l];
-    Out.PrevDeltaWeights[static_cast<std::size_t>(k)] = B.P[k][l];
-  }
-  Out.Outputs.resize(BatchNeuronCount);
-  Out.Deltas.resize(BatchNeuronCount - BatchLayerSizes[0]);
-  for (int k = 0; k < BatchNeuronCount; ++k) Out.Outputs[static_cast<std::size_t>(k)] = B.Y[k][l];
-  for (int k = BatchLayerSizes[0]; k < BatchNeuronCount; ++k)
-    Out.Deltas[static_cast<std::size_t>(k - BatchLayerSizes[0])] = B.D[k][l];
-  Out.PatternOrder = Orders[static_cast<std::size_t>(l)];
-  if (!Out.PatternOrder.empty()) Out.TargetOutputs = Job.OutputPatterns[static_cast<std::size_t>(Out.PatternOrder.back())];
+// Out[l] = Table[Index[l]] for every lane, through TGather.
+template <class TGather, int N>
+QV_INLINE void GatherLanes(const double* Table, const std::int64_t* Index, TLanes<N>& Out) {
+  typename TLanes<N>::TIntVector Lanes;
+  __builtin_memcpy(&Lanes, Index, sizeof Lanes);
+  TGather::Gather(Table, Lanes, Out);
+}
+template <class TGather, class H>
+QV_INLINE void GatherLanes(const double* Table, const std::int64_t* Index, TLanePair<H>& Out) {
+  GatherLanes<TGather>(Table, Index, Out.Lo);
+  GatherLanes<TGather>(Table, Index + H::Count, Out.Hi);
 }
 
-template <int N>
-QV_INLINE void TeachLanes(const TBatchGroup& G, const TBatchControl& C) {
-  using R = TLanes<N>;
+// A group of jobs taught in lock step, one per lane of R, in the steps of an epoch. Every
+// member is inlined into the kernel of one vector unit; TGather picks a value per lane out
+// of a table (the exponential's, the lanes' patterns) on that unit.
+template <class R, class TGather>
+class TLaneGroup {
+public:
+  static constexpr int N = R::Count;
   using TBlock = TNetworkBlock<R, 4, 4, 4, 1>;
   static_assert(TBlock::Weights == BatchWeightCount && TBlock::Neurons == BatchNeuronCount);
-  constexpr int Columns = TBlock::Inputs + TBlock::Outputs;
-  const int Real = static_cast<int>(G.Results.size());
-  const int Patterns = G.PatternCount;
+  static constexpr int Columns = TBlock::Inputs + TBlock::Outputs;  // of a pattern's row
 
-  auto B = std::make_unique<TBlock>();
-  std::vector<TRandomStream> Streams(N);
-  R Alpha, Eta, Mu, Threshold;
-  // The lanes' starting weights, drawn as InitWeights draws them, and the reseed before
-  // the first epoch, as in Teach.
-  for (int l = 0; l < N; ++l) {
-    const TTeachJob& Job = *G.Jobs[static_cast<std::size_t>(l)];
-    TRandomStream& S = Streams[static_cast<std::size_t>(l)] = Job.Random;
-    if (Job.Weights.empty()) S.Randomize();
-    for (int k = 0; k < BatchWeightCount; ++k) {
-      const auto K = static_cast<std::size_t>(k);
-      B->W[k].Set(l, Job.Weights.empty() ? S.Random() : Job.Weights[K]);
-      B->P[k].Set(l, Job.Weights.empty() || Job.PrevDeltaWeights.empty() ? 0.0 : Job.PrevDeltaWeights[K]);
-    }
-    for (int k = 0; k < BatchNeuronCount; ++k) {
-      B->Y[k].Set(l, 0);
-      B->D[k].Set(l, 0);
-    }
-    S.Randomize();
-    Alpha.Set(l, Job.Alpha);
-    Eta.Set(l, Job.TeachRate);
-    Mu.Set(l, Job.Momentum);
-    Threshold.Set(l, Job.IdentThreshold);
+  /// Every lane's starting weights and settings, its patterns and its stream ready for the
+  /// first epoch. The group must hold one job per lane.
+  QV_INLINE explicit TLaneGroup(const TBatchGroup& G)
+      : FGroup(G), FPatterns(G.PatternCount), FReal(static_cast<int>(G.Results.size())) {
+    if (G.Jobs.size() != static_cast<std::size_t>(N) || FReal < 1 || FReal > N)
+      throw std::logic_error("a batch group does not fit the kernel's lanes");
+    FBlock = std::make_unique<TBlock>();
+    FRows.resize(static_cast<std::size_t>(FReal) * RowsOfLane());
+    FPlaces = std::make_unique<TPlaces[]>(static_cast<std::size_t>(FPatterns));
+    for (int l = 0; l < N; ++l) StartLane(l);
   }
 
-  std::vector<TVectorInt> Orders(N);
-  std::vector<R> Steps(static_cast<std::size_t>(Patterns) * Columns);
-  std::vector<char> Active(N, 1);
-  R MaxError = R::Splat(0), ErrorSum = R::Splat(0), MidError = R::Splat(0), Identified = R::Splat(0);
-  int Epoch = G.FirstEpoch;
-  bool Cancelled = false;
-  const auto Exp = [](const R& X) __attribute__((always_inline)) { return LaneExp(X); };
-
-  for (; Epoch <= G.EpochCount; ++Epoch) {
-    if (C.Stop.stop_requested()) {
-      Cancelled = true;
-      break;
-    }
-    // Each lane's order for this epoch, its patterns laid out lane by lane in that order.
-    for (int l = 0; l < N; ++l) {
-      TVectorInt& Order = Orders[static_cast<std::size_t>(l)];
-      ShufflePatternOrder(Order, Patterns, Streams[static_cast<std::size_t>(l)]);
-      const TTeachJob& Job = *G.Jobs[static_cast<std::size_t>(l)];
-      for (int p = 0; p < Patterns; ++p) {
-        const auto r = static_cast<std::size_t>(Order[static_cast<std::size_t>(p)]);
-        R* Step = &Steps[static_cast<std::size_t>(p) * Columns];
-        for (int i = 0; i < TBlock::Inputs; ++i) Step[i].Set(l, Job.InputPatterns[r][static_cast<std::size_t>(i)]);
-        for (int i = 0; i < TBlock::Outputs; ++i)
-          Step[TBlock::Inputs + i].Set(l, Job.OutputPatterns[r][static_cast<std::size_t>(i)]);
+  /// Each lane's pattern order for the next epoch, drawn from its stream, and where each
+  /// lane's pattern of each place starts in the rows; the lanes beyond the jobs follow the
+  /// last job.
+  QV_INLINE void Shuffle() {
+    // Each lane's order is drawn into its own short list, as a network's Teach draws it,
+    // and then written across the lanes place by place.
+    for (int l = 0; l < FReal; ++l) ShufflePatternOrder(FOrders[l], FPatterns, FStreams[l]);
+    for (int p = 0; p < FPatterns; ++p) {
+      const auto Place = static_cast<std::size_t>(p);
+      for (int l = 0; l < N; ++l) {
+        const int Job = std::min(l, FReal - 1);
+        FPlaces[p].Row[l] = RowAt(Job, FOrders[Job][Place]);
       }
     }
-    ErrorSum = R::Splat(0);
-    Identified = R::Splat(0);
-    for (int p = 0; p < Patterns; ++p) {
-      const R* Step = &Steps[static_cast<std::size_t>(p) * Columns];
-      const R E = B->Present(Step, Step + TBlock::Inputs, Alpha, Eta, Mu, Exp);
-      Identified = Identified + Select(E < Threshold, R::Splat(1), R::Splat(0));
-      ErrorSum = ErrorSum + E;
-      MaxError = p == 0 ? E : Select(E > MaxError, E, MaxError);
-    }
-    MidError = ErrorSum / static_cast<double>(Patterns);
+  }
 
-    // A lane whose figures are no longer finite fails as Teach would, alone.
+  /// Presents every pattern in the epoch's order (propagate, error, deltas, adjust) and
+  /// counts the epoch's figures.
+  QV_INLINE void Present() {
+    const auto Exp = [](const R& X) __attribute__((always_inline)) { return LaneExp<R, TGather>(X); };
+    // Local copies: the block's stores could otherwise change the members for all the
+    // compiler knows, and every presentation would load them again.
+    const R Alpha = FAlpha, Eta = FEta, Mu = FMu, Threshold = FThreshold;
+    TBlock& B = *FBlock;
+    R Identified = R::Splat(0), ErrorSum = R::Splat(0), MaxError = R::Splat(0);
+    for (int p = 0; p < FPatterns; ++p) {
+      // The pattern is picked out of each lane's rows here: laying the whole epoch's
+      // patterns out lane by lane beforehand measured slower.
+      R Pattern[Columns];
+      #pragma GCC unroll 8
+      for (int c = 0; c < Columns; ++c) GatherLanes<TGather>(FRows.data() + c, FPlaces[p].Row, Pattern[c]);
+      const R E = B.Present(Pattern, Pattern + TBlock::Inputs, Alpha, Eta, Mu, Exp);
+      rule::CountPatternError(E, Threshold, p, Identified, ErrorSum, MaxError);
+    }
+    FIdentified = Identified;
+    FErrorSum = ErrorSum;
+    FMaxError = MaxError;
+  }
+
+  /// Fails the lanes whose figures stopped being finite in Epoch, as Teach would, alone;
+  /// returns how many lanes with a job go on.
+  QV_INLINE int FailNonFinite(int Epoch) {
     int Live = 0;
-    for (int l = 0; l < Real; ++l) {
-      if (!Active[static_cast<std::size_t>(l)]) continue;
+    for (int l = 0; l < FReal; ++l) {
+      if (!FActive[l]) continue;
       try {
-        CheckFinite(MaxError[l]);
-        CheckFinite(ErrorSum[l]);
+        CheckFinite(FMaxError[l]);
+        CheckFinite(FErrorSum[l]);
         ++Live;
       } catch (const Exception&) {
-        TTeachResult& Out = *G.Results[static_cast<std::size_t>(l)];
-        StoreLane(*B, l, Orders, *G.Jobs[static_cast<std::size_t>(l)], Out);
-        Out.Status = TTeachStatus::Failed;
+        TTeachResult& Out = StoreLane(l, TTeachStatus::Failed, Epoch);
         Out.Error = std::current_exception();
-        Out.CurrentEpoch = Epoch;
-        Out.EpochMaxTeachError = MaxError[l];
-        Out.EpochMidTeachError = MidError[l];
-        Out.TeachErrorSum = ErrorSum[l];
-        Out.TeachIdentified = static_cast<int>(Identified[l]);
-        Out.Random = Streams[static_cast<std::size_t>(l)];
-        Active[static_cast<std::size_t>(l)] = 0;
+        FActive[l] = false;
       }
     }
+    return Live;
+  }
+
+  /// Writes every lane still going into its job's result: Status, reached in Epoch.
+  QV_INLINE void Store(TTeachStatus Status, int Epoch) {
+    for (int l = 0; l < FReal; ++l)
+      if (FActive[l]) StoreLane(l, Status, Epoch);
+  }
+
+private:
+  // Where each lane's pattern of one place in the epoch's order starts in FRows.
+  struct alignas(64) TPlaces {
+    std::int64_t Row[N];
+  };
+
+  std::size_t RowsOfLane() const { return static_cast<std::size_t>(FPatterns) * Columns; }
+  std::int64_t RowAt(int l, int Pattern) const {
+    return static_cast<std::int64_t>(l) * static_cast<std::int64_t>(RowsOfLane()) + static_cast<std::int64_t>(Pattern) * Columns;
+  }
+
+  // Lane l's starting weights, drawn as InitWeights draws them, its settings and its
+  // patterns; then the reseed before the first epoch, as in Teach.
+  QV_INLINE void StartLane(int l) {
+    const TTeachJob& Job = *FGroup.Jobs[static_cast<std::size_t>(l)];
+    TRandomStream& S = FStreams[l] = Job.Random;
+    const bool Drawn = Job.Weights.empty();
+    if (Drawn) S.Randomize();
+    for (int k = 0; k < BatchWeightCount; ++k) {
+      const auto K = static_cast<std::size_t>(k);
+      FBlock->W[k].Set(l, Drawn ? S.Random() : Job.Weights[K]);
+      FBlock->P[k].Set(l, Drawn || Job.PrevDeltaWeights.empty() ? 0.0 : Job.PrevDeltaWeights[K]);
+    }
+    for (int k = 0; k < BatchNeuronCount; ++k) {
+      FBlock->Y[k].Set(l, 0);
+      FBlock->D[k].Set(l, 0);
+    }
+    S.Randomize();
+    FAlpha.Set(l, Job.Alpha);
+    FEta.Set(l, Job.TeachRate);
+    FMu.Set(l, Job.Momentum);
+    FThreshold.Set(l, Job.IdentThreshold);
+    if (l >= FReal) return;  // its patterns are the last job's
+    FActive[l] = true;
+    for (int r = 0; r < FPatterns; ++r) {
+      double* Row = &FRows[static_cast<std::size_t>(RowAt(l, r))];
+      const auto From = static_cast<std::size_t>(r);
+      std::memcpy(Row, Job.InputPatterns[From].data(), TBlock::Inputs * sizeof(double));
+      std::memcpy(Row + TBlock::Inputs, Job.OutputPatterns[From].data(), TBlock::Outputs * sizeof(double));
+    }
+  }
+
+  // Writes lane l into its job's result and returns it.
+  QV_INLINE TTeachResult& StoreLane(int l, TTeachStatus Status, int Epoch) {
+    const TBlock& B = *FBlock;
+    TTeachResult& Out = *FGroup.Results[static_cast<std::size_t>(l)];
+    const TTeachJob& Job = *FGroup.Jobs[static_cast<std::size_t>(l)];
+    Out.Status = Status;
+    Out.Weights.resize(BatchWeightCount);
+    Out.PrevDeltaWeights.resize(BatchWeightCount);
+    for (int k = 0; k < BatchWeightCount; ++k) {
+      Out.Weights[static_cast<std::size_t>(k)] = B.W[k][l];
+      Out.PrevDeltaWeights[static_cast<std::size_t>(k)] = B.P[k][l];
+    }
+    Out.Outputs.resize(BatchNeuronCount);
+    Out.Deltas.resize(BatchNeuronCount - BatchLayerSizes[0]);
+    for (int k = 0; k < BatchNeuronCount; ++k) Out.Outputs[static_cast<std::size_t>(k)] = B.Y[k][l];
+    for (int k = BatchLayerSizes[0]; k < BatchNeuronCount; ++k)
+      Out.Deltas[static_cast<std::size_t>(k - BatchLayerSizes[0])] = B.D[k][l];
+    Out.CurrentEpoch = Epoch;
+    Out.PatternOrder = FOrders[l];
+    if (!Out.PatternOrder.empty()) {  // the figures of the last epoch taught; none when none was
+      Out.TargetOutputs = Job.OutputPatterns[static_cast<std::size_t>(Out.PatternOrder.back())];
+      Out.EpochMaxTeachError = FMaxError[l];
+      Out.EpochMidTeachError = rule::MeanError(FErrorSum, FPatterns)[l];
+      Out.TeachErrorSum = FErrorSum[l];
+      Out.TeachIdentified = static_cast<int>(FIdentified[l]);
+    }
+    Out.Random = FStreams[l];
+    return Out;
+  }
+
+  const TBatchGroup& FGroup;
+  const int FPatterns;
+  const int FReal;                        // lanes that hold a job; the rest repeat the last one
+  std::unique_ptr<TBlock> FBlock;         // every lane's weights, last changes, outputs, deltas
+  R FAlpha, FEta, FMu, FThreshold;        // every lane's settings
+  TRandomStream FStreams[N];              // every lane's stream
+  std::vector<double> FRows;              // every job's patterns, a row of Columns each
+  TVectorInt FOrders[N];                  // every lane's order of the epoch (empty before the first)
+  std::unique_ptr<TPlaces[]> FPlaces;     // the epoch's order: each lane's row at each place
+  R FIdentified, FErrorSum, FMaxError;    // the figures of the last epoch taught
+  bool FActive[N] = {};                   // the lane holds a job that goes on
+};
+
+// Teaches a group of jobs, one per lane of R, epoch by epoch, until every lane is taught,
+// has failed or the stop is requested.
+template <class R, class TGather>
+QV_INLINE void TeachLanes(const TBatchGroup& G, const TBatchControl& C) {
+  TLaneGroup<R, TGather> Group(G);
+  int Epoch = G.FirstEpoch;
+  for (; Epoch <= G.EpochCount; ++Epoch) {
+    if (C.Stop.stop_requested()) return Group.Store(TTeachStatus::Cancelled, Epoch);
+    Group.Shuffle();
+    Group.Present();
+    const int Live = Group.FailNonFinite(Epoch);
     C.EpochsDone->fetch_add(Live, std::memory_order_relaxed);
     if (Live == 0) return;
   }
-
-  for (int l = 0; l < Real; ++l) {
-    if (!Active[static_cast<std::size_t>(l)]) continue;
-    TTeachResult& Out = *G.Results[static_cast<std::size_t>(l)];
-    StoreLane(*B, l, Orders, *G.Jobs[static_cast<std::size_t>(l)], Out);
-    Out.Status = Cancelled ? TTeachStatus::Cancelled : TTeachStatus::Taught;
-    Out.CurrentEpoch = Epoch;
-    if (Epoch > G.FirstEpoch) {  // figures of the last epoch taught; none when none was
-      Out.EpochMaxTeachError = MaxError[l];
-      Out.EpochMidTeachError = MidError[l];
-      Out.TeachErrorSum = ErrorSum[l];
-      Out.TeachIdentified = static_cast<int>(Identified[l]);
-    }
-    Out.Random = Streams[static_cast<std::size_t>(l)];
-  }
+  Group.Store(TTeachStatus::Taught, Epoch);
 }
 
-#if defined(__x86_64__) || defined(__i386__)
-#define QV_TARGET(Features) __attribute__((target(Features)))
+#if QV_X86
+// Picking values out of tables on AVX-512: the pattern rows through the gather
+// instruction; the exponential's table, whose 64 entries fit in eight registers a part,
+// through permutes of those registers (faster than the gather instruction: 0.25 against
+// 0.28 s for 32 jobs of 10 000 epochs). Not forced inline: the compilers inline these into
+// the AVX-512 kernels only, whose unit they need.
+struct TGatherAvx512 {
+  template <class I>
+  QV_TARGET("avx512f") static inline void Gather(const double* Table, const I& Index, TLanes<8>& Out) {
+    __m512i Lanes;
+    __builtin_memcpy(&Lanes, &Index, sizeof Lanes);
+    const __m512d Values = _mm512_mask_i64gather_pd(_mm512_setzero_pd(), 0xFF, Lanes, Table, 8);
+    __builtin_memcpy(&Out.V, &Values, sizeof Values);
+  }
+
+  template <class I>
+  QV_TARGET("avx512f") static inline void ExpEntries(const I& K, TLanes<8>& Hi, TLanes<8>& Lo) {
+    __m512i Entry;
+    __builtin_memcpy(&Entry, &K, sizeof Entry);
+    const __mmask8 Bit4 = _mm512_test_epi64_mask(Entry, _mm512_set1_epi64(16));
+    const __mmask8 Bit5 = _mm512_test_epi64_mask(Entry, _mm512_set1_epi64(32));
+    const __m512d H = Pick(ExpParts.Hi, Entry, Bit4, Bit5), L = Pick(ExpParts.Lo, Entry, Bit4, Bit5);
+    __builtin_memcpy(&Hi.V, &H, sizeof H);
+    __builtin_memcpy(&Lo.V, &L, sizeof L);
+  }
+
+private:
+  // Part[Entry] of a 64-entry part: each permute picks by the low four bits from sixteen
+  // entries, the entry's bits 4 and 5 choose among the four.
+  QV_TARGET("avx512f") static inline __m512d Pick(const double* Part, __m512i Entry, __mmask8 Bit4, __mmask8 Bit5) {
+    const __m512d From0 = _mm512_permutex2var_pd(_mm512_load_pd(Part), Entry, _mm512_load_pd(Part + 8));
+    const __m512d From16 = _mm512_permutex2var_pd(_mm512_load_pd(Part + 16), Entry, _mm512_load_pd(Part + 24));
+    const __m512d From32 = _mm512_permutex2var_pd(_mm512_load_pd(Part + 32), Entry, _mm512_load_pd(Part + 40));
+    const __m512d From48 = _mm512_permutex2var_pd(_mm512_load_pd(Part + 48), Entry, _mm512_load_pd(Part + 56));
+    return _mm512_mask_blend_pd(Bit5, _mm512_mask_blend_pd(Bit4, From0, From16), _mm512_mask_blend_pd(Bit4, From32, From48));
+  }
+};
 #else
-#define QV_TARGET(Features)
+using TGatherAvx512 = TGatherThroughMemory;  // the unit is x86's: never run elsewhere
 #endif
 
-void TeachSse2(const TBatchGroup& G, const TBatchControl& C) { TeachLanes<4>(G, C); }
-// Four lanes on AVX2, one register each: with eight, a presentation's values outgrow the
-// unit's sixteen registers and pass through memory, which made it slower than SSE2.
-QV_TARGET("avx2") void TeachAvx2(const TBatchGroup& G, const TBatchControl& C) { TeachLanes<4>(G, C); }
-QV_TARGET("avx512f") void TeachAvx512(const TBatchGroup& G, const TBatchControl& C) { TeachLanes<16>(G, C); }
-// Eight lanes, one register each, for the last few jobs of a batch: a group costs the same
-// whether its lanes hold jobs or repeat the last one, and eight cost half of sixteen.
-QV_TARGET("avx512f") void TeachAvx512Narrow(const TBatchGroup& G, const TBatchControl& C) { TeachLanes<8>(G, C); }
+// The kernels. A group wider than the unit's registers is a pair of narrower ones (see
+// TLanePair): two registers a value give the processor independent chains of steps to
+// overlap, where one register a value leaves it waiting on each step's latency. With four
+// (32 lanes on AVX-512) so much spilled to memory that the time of a group moved by a third
+// with where its data happened to lie.
+void TeachSse2(const TBatchGroup& G, const TBatchControl& C) { TeachLanes<TLanePair<TLanes<2>>, TGatherThroughMemory>(G, C); }
+// The AVX2 gather instruction was no faster than the loads through memory.
+QV_TARGET("avx2") void TeachAvx2(const TBatchGroup& G, const TBatchControl& C) {
+  TeachLanes<TLanePair<TLanes<4>>, TGatherThroughMemory>(G, C);
+}
+QV_TARGET("avx512f") void TeachAvx512x16(const TBatchGroup& G, const TBatchControl& C) {
+  TeachLanes<TLanePair<TLanes<8>>, TGatherAvx512>(G, C);
+}
+QV_TARGET("avx512f") void TeachAvx512x8(const TBatchGroup& G, const TBatchControl& C) {
+  TeachLanes<TLanes<8>, TGatherAvx512>(G, C);
+}
+
+// A kernel: the unit it runs on, its lanes and its cost.
+struct TKernel {
+  TVectorWidth Width;
+  TGroupShape Shape;
+  void (*Teach)(const TBatchGroup&, const TBatchControl&);
+};
+
+// Every kernel, the widest of each unit first, with the time a group of it took (32 jobs
+// of 46 patterns and 10 000 epochs on one core of an AMD EPYC, the widest group as 1).
+constexpr TKernel Kernels[] = {
+    {TVectorWidth::Sse2, {4, 1}, TeachSse2},
+    {TVectorWidth::Avx2, {8, 1}, TeachAvx2},
+    {TVectorWidth::Avx512, {16, 1}, TeachAvx512x16},
+    {TVectorWidth::Avx512, {8, 0.65}, TeachAvx512x8},
+};
+
+// The shapes of Kernels, in the same order.
+constexpr auto Shapes = [] {
+  std::array<TGroupShape, std::size(Kernels)> Out{};
+  for (std::size_t k = 0; k < Out.size(); ++k) Out[k] = Kernels[k].Shape;
+  return Out;
+}();
 
 }  // namespace
 
-void TeachGroup(TVectorWidth Width, const TBatchGroup& Group, const TBatchControl& Control) {
-  switch (Width) {
-    case TVectorWidth::Avx512:
-      return Group.Jobs.size() <= NarrowAvx512Lanes ? TeachAvx512Narrow(Group, Control) : TeachAvx512(Group, Control);
-    case TVectorWidth::Avx2: return TeachAvx2(Group, Control);
-    default: return TeachSse2(Group, Control);
-  }
+std::span<const TGroupShape> GroupShapes(TVectorWidth Width) {
+  std::size_t First = 0;
+  while (First < std::size(Kernels) && Kernels[First].Width != Width) ++First;
+  std::size_t End = First;
+  while (End < std::size(Kernels) && Kernels[End].Width == Width) ++End;
+  return std::span<const TGroupShape>(Shapes).subspan(First, End - First);
 }
 
-int GroupLanes(TVectorWidth Width, std::size_t Jobs) {
-  return Width == TVectorWidth::Avx512 && Jobs <= NarrowAvx512Lanes ? static_cast<int>(NarrowAvx512Lanes) : LanesOf(Width);
+void TeachGroup(TVectorWidth Width, const TBatchGroup& Group, const TBatchControl& Control) {
+  for (const TKernel& K : Kernels)
+    if (K.Width == Width && static_cast<std::size_t>(K.Shape.Lanes) == Group.Jobs.size()) return K.Teach(Group, Control);
+  throw std::logic_error("no kernel for a batch group of this size");
 }
 
 }  // namespace qv::detail
@@ -184,7 +333,7 @@ namespace qv {
 
 std::vector<TVectorWidth> SupportedVectorWidths() {
   std::vector<TVectorWidth> Widths{TVectorWidth::Sse2};
-#if defined(__x86_64__) || defined(__i386__)
+#if QV_X86
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx2")) Widths.push_back(TVectorWidth::Avx2);
   if (__builtin_cpu_supports("avx512f")) Widths.push_back(TVectorWidth::Avx512);
@@ -202,12 +351,8 @@ const char* VectorWidthName(TVectorWidth Width) {
 }
 
 int LanesOf(TVectorWidth Width) {
-  switch (Width) {
-    case TVectorWidth::Sse2: return 4;
-    case TVectorWidth::Avx2: return 4;
-    case TVectorWidth::Avx512: return 16;
-    default: return LanesOf(SupportedVectorWidths().back());
-  }
+  if (Width == TVectorWidth::Widest) return LanesOf(SupportedVectorWidths().back());
+  return detail::GroupShapes(Width).front().Lanes;
 }
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 #include "engine/BatchTeach.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -62,7 +63,78 @@ void ForEachNeuron(TNet& Net, TVisit&& Visit) {
     }
 }
 
+// The time Threads threads take for groups of these costs, the longest taken first.
+double Makespan(std::vector<double> Costs, int Threads) {
+  std::sort(Costs.begin(), Costs.end(), std::greater<>());
+  std::vector<double> Load(static_cast<std::size_t>(std::max(1, Threads)), 0.0);
+  for (double Cost : Costs) *std::min_element(Load.begin(), Load.end()) += Cost;
+  return *std::max_element(Load.begin(), Load.end());
+}
+
 }  // namespace
+
+namespace detail {
+
+std::vector<TPlannedGroup> PlanGroups(TVectorWidth Width, std::span<const int> Counts,
+                                      std::span<const double> Presentations, int Threads) {
+  const std::span<const TGroupShape> Shapes = GroupShapes(Width);
+  // The narrowest shape that holds Jobs jobs, else the widest.
+  const auto ShapeFor = [&](int Jobs) {
+    const TGroupShape* Shape = &Shapes.front();
+    for (const TGroupShape& S : Shapes)
+      if (S.Lanes >= Jobs) Shape = &S;
+    return *Shape;
+  };
+  // The widest shape narrower than Lanes, or none (0 lanes).
+  const auto NarrowerThan = [&](int Lanes) {
+    for (const TGroupShape& S : Shapes)
+      if (S.Lanes < Lanes) return S;
+    return TGroupShape{0, 0};
+  };
+  const auto Group = [&](int Kind, int First, int Jobs) {
+    const TGroupShape Shape = ShapeFor(Jobs);
+    return TPlannedGroup{Kind, First, std::min(Jobs, Shape.Lanes), Shape.Lanes,
+                         Shape.Cost * Presentations[static_cast<std::size_t>(Kind)]};
+  };
+  std::vector<TPlannedGroup> Plan;
+  for (std::size_t k = 0; k < Counts.size(); ++k)
+    for (int At = 0; At < Counts[k];) {
+      Plan.push_back(Group(static_cast<int>(k), At, Counts[k] - At));
+      At += Plan.back().Jobs;
+    }
+
+  const auto CostsOf = [](const std::vector<TPlannedGroup>& Groups) {
+    std::vector<double> Costs;
+    for (const TPlannedGroup& G : Groups) Costs.push_back(G.Cost);
+    return Costs;
+  };
+  for (double Best = Makespan(CostsOf(Plan), Threads);;) {
+    std::size_t Split = Plan.size();
+    for (std::size_t g = 0; g < Plan.size(); ++g) {
+      const TPlannedGroup& G = Plan[g];
+      // Split in two groups of the narrower shape, when the jobs fill more than one.
+      const TGroupShape Narrower = NarrowerThan(G.Lanes);
+      if (G.Jobs <= Narrower.Lanes || G.Jobs - Narrower.Lanes > Narrower.Lanes) continue;
+      std::vector<double> Costs = CostsOf(Plan);
+      Costs[g] = Group(G.Kind, G.First, Narrower.Lanes).Cost;
+      Costs.push_back(Group(G.Kind, G.First + Narrower.Lanes, G.Jobs - Narrower.Lanes).Cost);
+      const double Time = Makespan(std::move(Costs), Threads);
+      if (Time < Best * (1 - 1e-9)) {
+        Best = Time;
+        Split = g;
+      }
+    }
+    if (Split == Plan.size()) break;
+    const TPlannedGroup G = Plan[Split];
+    const int Part = NarrowerThan(G.Lanes).Lanes;
+    Plan[Split] = Group(G.Kind, G.First, Part);
+    Plan.push_back(Group(G.Kind, G.First + Part, G.Jobs - Part));
+  }
+  std::stable_sort(Plan.begin(), Plan.end(), [](const TPlannedGroup& A, const TPlannedGroup& B) { return A.Cost > B.Cost; });
+  return Plan;
+}
+
+}  // namespace detail
 
 TVectorWidth TBatchTeacher::VectorWidth() const {
   const std::vector<TVectorWidth> Widths = SupportedVectorWidths();
@@ -94,29 +166,37 @@ std::vector<TTeachResult> TBatchTeacher::Teach(std::span<const TTeachJob> Jobs, 
   }
   FEpochsTotal = Total;
 
-  std::vector<detail::TBatchGroup> Groups;
   int Refused = static_cast<int>(Jobs.size());
+  std::vector<int> Counts;
+  std::vector<double> Presentations;
+  std::vector<const std::vector<std::size_t>*> Kinds;
   for (const auto& [Key, Members] : Alike) {
     Refused -= static_cast<int>(Members.size());
-    for (std::size_t At = 0, Lanes = 0; At < Members.size(); At += Lanes) {
-      Lanes = static_cast<std::size_t>(detail::GroupLanes(Width, Members.size() - At));
-      detail::TBatchGroup G;
-      std::tie(G.PatternCount, G.FirstEpoch, G.EpochCount) = Key;
-      const std::size_t End = std::min(Members.size(), At + Lanes);
-      for (std::size_t m = At; m < End; ++m) {
-        G.Jobs.push_back(&Jobs[Members[m]]);
-        G.Results.push_back(&Results[Members[m]]);
-      }
-      while (G.Jobs.size() < Lanes) G.Jobs.push_back(G.Jobs.back());
-      Groups.push_back(std::move(G));
-    }
+    const auto& [Patterns, First, Last] = Key;
+    Counts.push_back(static_cast<int>(Members.size()));
+    Presentations.push_back(static_cast<double>(Patterns) * std::max(0, Last - First + 1));
+    Kinds.push_back(&Members);
   }
   FJobsDone = Refused;
-  // The longest groups first, so that the threads finish close together.
-  std::stable_sort(Groups.begin(), Groups.end(), [](const detail::TBatchGroup& A, const detail::TBatchGroup& B) {
-    return static_cast<long long>(A.PatternCount) * (A.EpochCount - A.FirstEpoch + 1) >
-           static_cast<long long>(B.PatternCount) * (B.EpochCount - B.FirstEpoch + 1);
-  });
+  const unsigned Cores = std::max(1u, std::thread::hardware_concurrency());
+  const int Threads = FThreadCount > 0 ? FThreadCount : static_cast<int>(Cores);
+
+  // The plan's groups, the longest first, so that the threads finish close together.
+  std::vector<detail::TBatchGroup> Groups;
+  for (const detail::TPlannedGroup& P : detail::PlanGroups(Width, Counts, Presentations, Threads)) {
+    const std::vector<std::size_t>& Members = *Kinds[static_cast<std::size_t>(P.Kind)];
+    detail::TBatchGroup G;
+    const std::size_t First = Members[static_cast<std::size_t>(P.First)];
+    G.PatternCount = static_cast<int>(Jobs[First].InputPatterns.size());
+    G.FirstEpoch = detail::StartEpoch(Jobs[First]);
+    G.EpochCount = Jobs[First].EpochCount;
+    for (int m = P.First; m < P.First + P.Jobs; ++m) {
+      G.Jobs.push_back(&Jobs[Members[static_cast<std::size_t>(m)]]);
+      G.Results.push_back(&Results[Members[static_cast<std::size_t>(m)]]);
+    }
+    while (G.Jobs.size() < static_cast<std::size_t>(P.Lanes)) G.Jobs.push_back(G.Jobs.back());
+    Groups.push_back(std::move(G));
+  }
 
   const detail::TBatchControl Control{Stop, &FEpochsDone};
   std::atomic<std::size_t> Next{0};
@@ -133,11 +213,10 @@ std::vector<TTeachResult> TBatchTeacher::Teach(std::span<const TTeachJob> Jobs, 
       FJobsDone.fetch_add(static_cast<int>(Groups[g].Results.size()), std::memory_order_relaxed);
     }
   };
-  const unsigned Cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t Threads = std::min<std::size_t>(Groups.size(), FThreadCount > 0 ? static_cast<std::size_t>(FThreadCount) : Cores);
   {
     std::vector<std::jthread> Workers;
-    for (std::size_t t = 1; t < Threads; ++t) Workers.emplace_back(Work);
+    for (std::size_t t = 1; t < std::min<std::size_t>(Groups.size(), static_cast<std::size_t>(Threads)); ++t)
+      Workers.emplace_back(Work);
     Work();
   }
   if (Failure) std::rethrow_exception(Failure);

@@ -76,7 +76,7 @@ enum class TVectorWidth { Widest, Sse2, Avx2, Avx512 };
 std::vector<TVectorWidth> SupportedVectorWidths();
 /// The name of a unit ("SSE2", "AVX2", "AVX-512"; "widest" for Widest).
 const char* VectorWidthName(TVectorWidth Width);
-/// Networks taught together in one group on that unit (its lanes).
+/// Networks taught together in one of the widest groups on that unit (its lanes).
 int LanesOf(TVectorWidth Width);
 
 /// Teaches jobs in parallel. Teach may be called from any thread; JobsDone and EpochsDone

@@ -86,6 +86,19 @@ inline constexpr TExpEntry ExpTable[64] = {
     {0x1.fa7c1819e90d8p+0, 0x1.74853f3a5931ep-55},
 };
 
+// The table's two parts apart, each aligned for vector loads: the lanes pick from them.
+struct alignas(64) TExpParts {
+  double Hi[64], Lo[64];
+};
+inline constexpr TExpParts ExpParts = [] {
+  TExpParts Parts{};
+  for (int j = 0; j < 64; ++j) {
+    Parts.Hi[j] = ExpTable[j].Hi;
+    Parts.Lo[j] = ExpTable[j].Lo;
+  }
+  return Parts;
+}();
+
 inline constexpr double ExpInvLn2N = 0x1.71547652b82fep+6;  // 64 / ln 2
 inline constexpr double ExpLn2HiN = 0x1.62e42fefa0000p-7;   // ln 2 / 64, 36 bits: k * it is exact
 inline constexpr double ExpLn2LoN = 0x1.cf79abc9e3b3ap-46;  // the rest of ln 2 / 64
@@ -117,50 +130,103 @@ inline double ScalarLaneExp(double X) {
 
 }  // namespace qv::detail
 
+namespace qv::detail {
+
+/// Picks each lane's value out of a table through memory: Out[l] = Table[Index[l]]. The
+/// indexes are stored, the values loaded one by one and read back as a vector (inserting
+/// them into a register one by one would chain every lane's move behind the previous one).
+/// A vector unit with better means has its own way (BatchKernels.cpp); every way picks the
+/// same values.
+struct TGatherThroughMemory {
+  template <class I, class R>
+  QV_INLINE static void Gather(const double* Table, const I& Index, R& Out) {
+    constexpr int N = R::Count;
+    alignas(64) std::int64_t Lanes[N];
+    __builtin_memcpy(Lanes, &Index, sizeof Lanes);
+    alignas(64) double Values[N];
+    for (int l = 0; l < N; ++l) Values[l] = Table[Lanes[l]];
+    __builtin_memcpy(&Out.V, Values, sizeof Values);
+  }
+  /// The two parts of each lane's entry K of ExpTable (K from 0 to 63).
+  template <class I, class R>
+  QV_INLINE static void ExpEntries(const I& K, R& Hi, R& Lo) {
+    Gather(ExpParts.Hi, K & 63, Hi);
+    Gather(ExpParts.Lo, K & 63, Lo);
+  }
+};
+
+}  // namespace qv::detail
+
+namespace qv::detail {
+
+// The lanes beyond the fast steps' range (large, NaN): exactly those where the bits of |x|
+// exceed the limit's (NaN's are the largest), so that the limit's bits less |x|'s are
+// negative there. No comparison: the compilers compare vectors wider than the unit lane by
+// lane, and SSE2 has no comparison of 64-bit integers.
+template <int N>
+QV_INLINE TLaneMask<N> ExpBeyond(const TLanes<N>& X) {
+  using I = typename TLanes<N>::TIntVector;
+  return {std::bit_cast<std::int64_t>(ExpFastLimit) - (__builtin_bit_cast(I, X.V) & std::numeric_limits<std::int64_t>::max())};
+}
+template <class H>
+QV_INLINE auto ExpBeyond(const TLanePair<H>& X) {
+  return ExpBeyond(X.Lo) | ExpBeyond(X.Hi);
+}
+
+// The scalar steps lane by lane.
+template <int N>
+QV_INLINE TLanes<N> CarefulLaneExp(const TLanes<N>& X) {
+  alignas(64) double Values[N];
+  __builtin_memcpy(Values, &X.V, sizeof Values);
+  for (int l = 0; l < N; ++l) Values[l] = ScalarLaneExp(Values[l]);
+  TLanes<N> Out;
+  __builtin_memcpy(&Out.V, Values, sizeof Values);
+  return Out;
+}
+template <class H>
+QV_INLINE TLanePair<H> CarefulLaneExp(const TLanePair<H>& X) {
+  return {CarefulLaneExp(X.Lo), CarefulLaneExp(X.Hi)};
+}
+
+// The steps of ScalarLaneExp for lanes within the fast range.
+template <class TGather, int N>
+QV_INLINE TLanes<N> FastLaneExp(const TLanes<N>& X) {
+  using R = TLanes<N>;
+  using I = typename R::TIntVector;
+  R Kd = X * ExpInvLn2N + ExpShift;
+  const I K = __builtin_bit_cast(I, Kd.V) - std::bit_cast<std::int64_t>(ExpShift);
+  Kd = Kd - ExpShift;
+  const R Reduced = (X - Kd * ExpLn2HiN) - Kd * ExpLn2LoN;
+  const R P = ExpTaylor(Reduced);
+  R Hi, Lo;
+  TGather::ExpEntries(K, Hi, Lo);
+  // 2^(k >> 6) from a logical shift (AVX2 has no arithmetic one for 64-bit lanes):
+  // k + 1023 * 64 is positive here, and its 64th part is (k >> 6) + 1023.
+  using U = typename TLaneVectors<N>::TUnsignedVector;
+  const R Scale{__builtin_bit_cast(typename R::TVector, (__builtin_bit_cast(U, K + 1023 * 64) >> 6) << 52)};
+  return (Hi + (Hi * P + Lo)) * Scale;
+}
+template <class TGather, class H>
+QV_INLINE TLanePair<H> FastLaneExp(const TLanePair<H>& X) {
+  return {FastLaneExp<TGather>(X.Lo), FastLaneExp<TGather>(X.Hi)};
+}
+
+}  // namespace qv::detail
+
 namespace qv {
 
-/// e^X for each lane (or for one double), the same bits at every width.
-template <class R>
+/// e^X for each lane (or for one double), the same bits at every width. TGather picks the
+/// lanes' entries of ExpTable (see TGatherThroughMemory).
+template <class R, class TGather = detail::TGatherThroughMemory>
 QV_INLINE R LaneExp(const R& X) {
+  using namespace detail;
   if constexpr (std::is_same_v<R, double>) {
-    return detail::ScalarLaneExp(X);
+    return ScalarLaneExp(X);
   } else {
-    using namespace detail;
-    using I = typename R::TIntVector;
-    constexpr int N = R::Count;
-    // Arguments that need care (large, NaN) take the scalar steps lane by lane; the two
-    // agree to the bit wherever the result is normal.
-    if (AnyLane(~((X <= R::Splat(ExpFastLimit)) & (X >= R::Splat(-ExpFastLimit))))) [[unlikely]] {
-      alignas(64) double Values[N];
-      __builtin_memcpy(Values, &X.V, sizeof Values);
-      for (int l = 0; l < N; ++l) Values[l] = ScalarLaneExp(Values[l]);
-      R Out;
-      __builtin_memcpy(&Out.V, Values, sizeof Values);
-      return Out;
-    }
-    R Kd = X * ExpInvLn2N + ExpShift;
-    const I K = __builtin_bit_cast(I, Kd.V) - std::bit_cast<std::int64_t>(ExpShift);
-    Kd = Kd - ExpShift;
-    const R Reduced = (X - Kd * ExpLn2HiN) - Kd * ExpLn2LoN;
-    const R P = ExpTaylor(Reduced);
-    // Lanes are gathered through memory: inserting them one by one into a register
-    // would chain every lane's move behind the previous one.
-    alignas(64) std::int64_t Lanes[N];
-    __builtin_memcpy(Lanes, &K, sizeof Lanes);
-    alignas(64) double His[N], Los[N];
-    for (int l = 0; l < N; ++l) {
-      const TExpEntry& T = ExpTable[Lanes[l] & 63];
-      His[l] = T.Hi;
-      Los[l] = T.Lo;
-    }
-    R Hi, Lo;
-    __builtin_memcpy(&Hi.V, His, sizeof His);
-    __builtin_memcpy(&Lo.V, Los, sizeof Los);
-    // 2^(k >> 6) from a logical shift (AVX2 has no arithmetic one for 64-bit lanes):
-    // k + 1023 * 64 is positive here, and its 64th part is (k >> 6) + 1023.
-    using U = typename TLaneVectors<N>::TUnsignedVector;
-    const R Scale{__builtin_bit_cast(typename R::TVector, (__builtin_bit_cast(U, K + 1023 * 64) >> 6) << 52)};
-    return (Hi + (Hi * P + Lo)) * Scale;
+    // Arguments that need care take the scalar steps lane by lane; the two agree to the
+    // bit wherever the result is normal.
+    if (AnyLane(ExpBeyond(X))) [[unlikely]] return CarefulLaneExp(X);
+    return FastLaneExp<TGather>(X);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #define QV_INLINE [[gnu::always_inline]] inline
@@ -57,7 +58,8 @@ template <int N> QV_INLINE TLanes<N> operator*(const TLanes<N>& A, double B) { r
 template <int N> QV_INLINE TLanes<N> operator/(double A, const TLanes<N>& B) { return {A / B.V}; }
 template <int N> QV_INLINE TLanes<N> operator/(const TLanes<N>& A, double B) { return {A.V / B}; }
 
-/// The outcome of a comparison of lanes: all bits set in the lanes where it holds.
+/// The outcome of a test of lanes: the top bit set in the lanes where it holds (a
+/// comparison sets all bits there).
 template <int N>
 struct TLaneMask {
   typename TLaneVectors<N>::TIntVector M;
@@ -67,6 +69,19 @@ template <int N> QV_INLINE TLaneMask<N> operator&(const TLaneMask<N>& A, const T
 template <int N> QV_INLINE TLaneMask<N> operator|(const TLaneMask<N>& A, const TLaneMask<N>& B) { return {A.M | B.M}; }
 template <int N> QV_INLINE TLaneMask<N> operator~(const TLaneMask<N>& A) { return {~A.M}; }
 
+/// The same value in every lane; a plain number stays one.
+template <class R>
+QV_INLINE R Splat(double X) {
+  if constexpr (std::is_arithmetic_v<R>) return static_cast<R>(X);
+  else return R::Splat(X);
+}
+
+/// A where Take holds, B elsewhere: the plain numbers' form of the lanes' Select.
+template <class T, class = std::enable_if_t<std::is_arithmetic_v<T>>>
+QV_INLINE T Select(bool Take, T A, T B) {
+  return Take ? A : B;
+}
+
 /// Lane by lane: A where Take holds, B elsewhere.
 template <int N>
 QV_INLINE TLanes<N> Select(const TLaneMask<N>& Take, const TLanes<N>& A, const TLanes<N>& B) {
@@ -74,58 +89,81 @@ QV_INLINE TLanes<N> Select(const TLaneMask<N>& Take, const TLanes<N>& A, const T
   return {__builtin_bit_cast(typename TLanes<N>::TVector, (__builtin_bit_cast(I, A.V) & Take.M) | (__builtin_bit_cast(I, B.V) & ~Take.M))};
 }
 
+/// Lane by lane comparisons (never true in a lane that holds NaN).
+template <int N> QV_INLINE TLaneMask<N> operator<(const TLanes<N>& A, const TLanes<N>& B) { return {A.V < B.V}; }
+template <int N> QV_INLINE TLaneMask<N> operator<=(const TLanes<N>& A, const TLanes<N>& B) { return {A.V <= B.V}; }
+template <int N> QV_INLINE TLaneMask<N> operator>(const TLanes<N>& A, const TLanes<N>& B) { return {A.V > B.V}; }
+template <int N> QV_INLINE TLaneMask<N> operator>=(const TLanes<N>& A, const TLanes<N>& B) { return {A.V >= B.V}; }
+
+/// Twice the lanes of H as two numbers of H side by side. A group of lanes wider than the
+/// unit's registers is best written this way: the compilers keep each half in a register of
+/// the unit, where a vector type wider than every register of the unit lives in memory and
+/// every operation on it loads and stores.
+template <class H>
+struct TLanePair {
+  static constexpr int Count = 2 * H::Count;
+
+  H Lo, Hi;
+
+  QV_INLINE double operator[](int Lane) const { return Lane < H::Count ? Lo[Lane] : Hi[Lane - H::Count]; }
+  QV_INLINE void Set(int Lane, double Value) {
+    if (Lane < H::Count) Lo.Set(Lane, Value);
+    else Hi.Set(Lane - H::Count, Value);
+  }
+  QV_INLINE static TLanePair Splat(double X) { return {H::Splat(X), H::Splat(X)}; }
+};
+
+template <class H> QV_INLINE TLanePair<H> operator+(const TLanePair<H>& A, const TLanePair<H>& B) { return {A.Lo + B.Lo, A.Hi + B.Hi}; }
+template <class H> QV_INLINE TLanePair<H> operator-(const TLanePair<H>& A, const TLanePair<H>& B) { return {A.Lo - B.Lo, A.Hi - B.Hi}; }
+template <class H> QV_INLINE TLanePair<H> operator*(const TLanePair<H>& A, const TLanePair<H>& B) { return {A.Lo * B.Lo, A.Hi * B.Hi}; }
+template <class H> QV_INLINE TLanePair<H> operator/(const TLanePair<H>& A, const TLanePair<H>& B) { return {A.Lo / B.Lo, A.Hi / B.Hi}; }
+template <class H> QV_INLINE TLanePair<H> operator-(const TLanePair<H>& A) { return {-A.Lo, -A.Hi}; }
+template <class H> QV_INLINE TLanePair<H> operator+(double A, const TLanePair<H>& B) { return {A + B.Lo, A + B.Hi}; }
+template <class H> QV_INLINE TLanePair<H> operator+(const TLanePair<H>& A, double B) { return {A.Lo + B, A.Hi + B}; }
+template <class H> QV_INLINE TLanePair<H> operator-(double A, const TLanePair<H>& B) { return {A - B.Lo, A - B.Hi}; }
+template <class H> QV_INLINE TLanePair<H> operator-(const TLanePair<H>& A, double B) { return {A.Lo - B, A.Hi - B}; }
+template <class H> QV_INLINE TLanePair<H> operator*(double A, const TLanePair<H>& B) { return {A * B.Lo, A * B.Hi}; }
+template <class H> QV_INLINE TLanePair<H> operator*(const TLanePair<H>& A, double B) { return {A.Lo * B, A.Hi * B}; }
+template <class H> QV_INLINE TLanePair<H> operator/(double A, const TLanePair<H>& B) { return {A / B.Lo, A / B.Hi}; }
+template <class H> QV_INLINE TLanePair<H> operator/(const TLanePair<H>& A, double B) { return {A.Lo / B, A.Hi / B}; }
+
+/// The outcome of a comparison of two pairs, half by half.
+template <class M>
+struct TLanePairMask {
+  M Lo, Hi;
+};
+
+template <class H> QV_INLINE auto operator<(const TLanePair<H>& A, const TLanePair<H>& B) { return TLanePairMask<decltype(A.Lo < B.Lo)>{A.Lo < B.Lo, A.Hi < B.Hi}; }
+template <class H> QV_INLINE auto operator<=(const TLanePair<H>& A, const TLanePair<H>& B) { return TLanePairMask<decltype(A.Lo <= B.Lo)>{A.Lo <= B.Lo, A.Hi <= B.Hi}; }
+template <class H> QV_INLINE auto operator>(const TLanePair<H>& A, const TLanePair<H>& B) { return TLanePairMask<decltype(A.Lo > B.Lo)>{A.Lo > B.Lo, A.Hi > B.Hi}; }
+template <class H> QV_INLINE auto operator>=(const TLanePair<H>& A, const TLanePair<H>& B) { return TLanePairMask<decltype(A.Lo >= B.Lo)>{A.Lo >= B.Lo, A.Hi >= B.Hi}; }
+
+template <class M, class H>
+QV_INLINE TLanePair<H> Select(const TLanePairMask<M>& Take, const TLanePair<H>& A, const TLanePair<H>& B) {
+  return {Select(Take.Lo, A.Lo, B.Lo), Select(Take.Hi, A.Hi, B.Hi)};
+}
+
 namespace detail {
 
-enum class TCompare { Less, LessEqual, Greater, GreaterEqual };
-
-// Out = A Op B, lane by lane.
-template <TCompare Op, class V, class M>
-QV_INLINE void CompareVectors(const V& A, const V& B, M& Out) {
-  if constexpr (Op == TCompare::Less) Out = A < B;
-  else if constexpr (Op == TCompare::LessEqual) Out = A <= B;
-  else if constexpr (Op == TCompare::Greater) Out = A > B;
-  else Out = A >= B;
-}
-
-// The comparison of two groups of lanes, half by half. A group is two registers of the unit
-// it is built for; the compilers compare a register in one step, but a group of two lane by
-// lane.
-template <TCompare Op, int N, std::size_t... Low, std::size_t... All>
-QV_INLINE void CompareHalves(const typename TLaneVectors<N>::TVector& A, const typename TLaneVectors<N>::TVector& B,
-                             typename TLaneVectors<N>::TIntVector& Out, std::index_sequence<Low...>,
-                             std::index_sequence<All...>) {
-  const auto A0 = __builtin_shufflevector(A, A, Low...), A1 = __builtin_shufflevector(A, A, (Low + N / 2)...);
-  const auto B0 = __builtin_shufflevector(B, B, Low...), B1 = __builtin_shufflevector(B, B, (Low + N / 2)...);
-  typename TLaneVectors<N / 2>::TIntVector M0, M1;
-  CompareVectors<Op>(A0, B0, M0);
-  CompareVectors<Op>(A1, B1, M1);
-  Out = __builtin_shufflevector(M0, M1, All...);
-}
-
-template <TCompare Op, int N>
-QV_INLINE TLaneMask<N> Compare(const TLanes<N>& A, const TLanes<N>& B) {
-  TLaneMask<N> Out;
-  if constexpr (N >= 4) CompareHalves<Op, N>(A.V, B.V, Out.M, std::make_index_sequence<N / 2>{}, std::make_index_sequence<N>{});
-  else CompareVectors<Op>(A.V, B.V, Out.M);
-  return Out;
+// The lanes' bits ORed together, half onto half: one register operation per step on every
+// unit (lane by lane through memory it cost a fifth of a presentation).
+template <int N, std::size_t... Low>
+QV_INLINE std::int64_t OrHalves(const typename TLaneVectors<N>::TIntVector& V, std::index_sequence<Low...>) {
+  if constexpr (N == 2) {
+    return V[0] | V[1];
+  } else {
+    const typename TLaneVectors<N / 2>::TIntVector Half =
+        __builtin_shufflevector(V, V, Low...) | __builtin_shufflevector(V, V, (Low + N / 2)...);
+    return OrHalves<N / 2>(Half, std::make_index_sequence<N / 4>{});
+  }
 }
 
 }  // namespace detail
 
-/// Lane by lane comparisons (never true in a lane that holds NaN).
-template <int N> QV_INLINE TLaneMask<N> operator<(const TLanes<N>& A, const TLanes<N>& B) { return detail::Compare<detail::TCompare::Less>(A, B); }
-template <int N> QV_INLINE TLaneMask<N> operator<=(const TLanes<N>& A, const TLanes<N>& B) { return detail::Compare<detail::TCompare::LessEqual>(A, B); }
-template <int N> QV_INLINE TLaneMask<N> operator>(const TLanes<N>& A, const TLanes<N>& B) { return detail::Compare<detail::TCompare::Greater>(A, B); }
-template <int N> QV_INLINE TLaneMask<N> operator>=(const TLanes<N>& A, const TLanes<N>& B) { return detail::Compare<detail::TCompare::GreaterEqual>(A, B); }
-
-/// True when the comparison holds in any lane.
+/// True when the test holds in any lane.
 template <int N>
 QV_INLINE bool AnyLane(const TLaneMask<N>& Mask) {
-  alignas(64) std::int64_t Lanes[N];
-  __builtin_memcpy(Lanes, &Mask.M, sizeof Lanes);
-  std::int64_t Any = 0;
-  for (int l = 0; l < N; ++l) Any |= Lanes[l];
-  return Any != 0;
+  return detail::OrHalves<N>(Mask.M, std::make_index_sequence<N / 2>{}) < 0;
 }
 
 }  // namespace qv

@@ -522,17 +522,11 @@ void TNeuralNetBP::TestNetwork() {
     Compute(FTestRow);
     const auto& Outputs = Layers.back()->Neurons;
     const auto& Targets = TestOutputPatterns[static_cast<std::size_t>(r)];
-    double Sum = 0;
-    for (std::size_t i = 0; i < Outputs.size(); ++i) {
-      const double D = Outputs[i]->NeuronOutput - Targets[i];
-      Sum = Sum + D * D;
-    }
-    const double E = 0.5 * Sum;
-    if (E < IdentThreshold) ++TestIdentified;
-    EpochMidTestError = EpochMidTestError + E;
-    if (r == 0 || E > EpochMaxTestError) EpochMaxTestError = E;
+    const double E =
+        rule::PatternError<double>(Outputs.size(), [&](std::size_t i) { return Outputs[i]->NeuronOutput - Targets[i]; });
+    rule::CountPatternError(E, IdentThreshold, r, TestIdentified, EpochMidTestError, EpochMaxTestError);
   }
-  EpochMidTestError = EpochMidTestError / FTestPatternCount;
+  EpochMidTestError = rule::MeanError(EpochMidTestError, FTestPatternCount);
 }
 
 void TNeuralNetBP::InitWeights() {
@@ -563,8 +557,12 @@ void ShufflePatternOrder(TVectorInt& Order, int Count, TRandomStream& Stream) {
   // Fisher-Yates: the same uniform distribution as drawing until an unplaced index comes up.
   Order.resize(static_cast<std::size_t>(Count < 0 ? 0 : Count));
   for (int i = 0; i < Count; ++i) Order[static_cast<std::size_t>(i)] = i;
+  // Drawn from a local copy, which the compiler keeps in registers: through the reference
+  // it stored and loaded the generator's state at every draw.
+  TRandomStream Local = Stream;
   for (int i = Count - 1; i > 0; --i)
-    std::swap(Order[static_cast<std::size_t>(i)], Order[static_cast<std::size_t>(Stream.RandomInt(i + 1))]);
+    std::swap(Order[static_cast<std::size_t>(i)], Order[static_cast<std::size_t>(Local.RandomInt(i + 1))]);
+  Stream = Local;
 }
 
 void TNeuralNetBP::ShuffleOrder() { ShufflePatternOrder(PatternOrder, FPatternCount, ProgramRandomStream()); }
@@ -602,15 +600,12 @@ void TNeuralNetBP::Teach() {
         LoadInputPattern(r);
         LoadTargetPattern(r);
         Propagate();
-        const double E = PatternError();
-        if (E < IdentThreshold) ++TeachIdentified;
-        TeachErrorSum = TeachErrorSum + E;
-        if (p == 0 || E > EpochMaxTeachError) EpochMaxTeachError = E;
+        rule::CountPatternError(PatternError(), IdentThreshold, p, TeachIdentified, TeachErrorSum, EpochMaxTeachError);
         CalcDeltas();
         AdjustWeights();
       }
     }
-    EpochMidTeachError = TeachErrorSum / FPatternCount;
+    EpochMidTeachError = rule::MeanError(TeachErrorSum, FPatternCount);
     CheckFinite(EpochMaxTeachError);
     CheckFinite(TeachErrorSum);
     if (FTestPatternCount > 0) {

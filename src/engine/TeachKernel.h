@@ -44,9 +44,7 @@ public:
       const auto r = static_cast<std::size_t>(Net.PatternOrder[static_cast<std::size_t>(p)]);
       LastTarget = Net.OutputPatterns[r].data();
       const double E = K.B.Present(Net.InputPatterns[r].data(), LastTarget, Alpha, Eta, Mu, CExp);
-      if (E < Threshold) ++Identified;
-      ErrorSum = ErrorSum + E;
-      if (p == 0 || E > MaxError) MaxError = E;
+      rule::CountPatternError(E, Threshold, p, Identified, ErrorSum, MaxError);
     }
     Net.TeachErrorSum = ErrorSum;
     Net.EpochMaxTeachError = MaxError;

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <cmath>
 #include <limits>
 #include <thread>
 #include <vector>
 
 #include "../ErrorMessage.h"
+#include "engine/BatchGroup.h"
 #include "engine/BatchTeach.h"
 #include "engine/LaneExp.h"
 #include "engine/NeuralBaseComp.h"
@@ -164,6 +168,147 @@ TEST_F(BatchTeaching, AJobGivesTheSameBitsAloneInAnyBatchOnEveryWidthAndThreadCo
   TTeachJob Other = Jobs[0];
   Other.Random.SetRepeatableSeed(999);
   EXPECT_NE(Teacher.Teach(std::span(&Other, 1))[0].Weights, Alone[0].Weights);
+}
+
+namespace {
+
+// A network that computes its transfer with the lanes' exponential and so takes its steps
+// one by one: what every lane of the batch teacher must give, to the bit.
+class TLaneExpNet : public TNeuralNetBP {
+public:
+  using TNeuralNetBP::TNeuralNetBP;
+  double Transfer(double X) const override { return 1.0 / (1.0 + LaneExp(-Alpha() * X)); }
+};
+
+// Settings of the jobs of a group, taken in turn, lane by lane.
+struct TLaneCase {
+  double Alpha, TeachRate, Momentum, Weight;  // Weight 0: drawn weights; else given ones
+};
+constexpr TLaneCase LaneCases[] = {
+    {1, 0.1, 0.9, 0},
+    {10, 0.1, 0.9, 0},    // steep: outputs near 0 and 1
+    {1, 0.5, 0.5, 0},
+    {1, 0.1, 0.9, 300},   // net inputs beyond the exponential's fast range
+    {0.5, 0.2, 0.7, 0.25},
+};
+
+}  // namespace
+
+TEST_F(BatchTeaching, EveryKernelOfEveryWidthGivesTheBitsOfANetworkTaughtWithTheLanesExponential) {
+  // Each kernel is run on its own, its lanes full of different jobs, on every unit this
+  // processor has; the reference depends on none of them.
+  constexpr int Epochs = 40;
+  int MostLanes = 0;
+  for (TVectorWidth Width : SupportedVectorWidths())
+    for (const detail::TGroupShape& Shape : detail::GroupShapes(Width)) MostLanes = std::max(MostLanes, Shape.Lanes);
+  std::vector<TTeachJob> Jobs;
+  std::vector<std::unique_ptr<TLaneExpNet>> Taught;
+  std::vector<TRandomStream> Ends;  // the program's stream after each reference's Teach
+  for (int l = 0; l < MostLanes; ++l) {
+    const TLaneCase& Case = LaneCases[static_cast<std::size_t>(l) % std::size(LaneCases)];
+    const auto SetUp = [&](TNeuralNetBP& Net) {
+      Net.ResetNetwork();
+      for (int Size : BatchLayerSizes) Net.AddLayer(Size);
+      TMatrixFloat In, Out;
+      Fill(PatternSets[1], In, Out);
+      for (std::size_t p = 0; p < In.size(); ++p) Net.AddPattern(In[p], Out[p]);
+      Net.SetEpochCount(Epochs);
+      Net.SetAlpha(Case.Alpha);
+      Net.SetTeachRate(Case.TeachRate);
+      Net.SetMomentum(Case.Momentum);
+      Net.IdentThreshold = 1e-5;
+      if (Case.Weight == 0) return;
+      Net.SetContinueTeach(true);
+      Net.CurrentEpoch = 1;
+      for (int a = 1; a < Net.LayerCount(); ++a)
+        for (int i = 0; i < Net.Layer(a).NeuronCount(); ++i)
+          for (double& W : Net.LayerBP(a).NeuronBP(i).Weights) W = (i % 2 ? -Case.Weight : Case.Weight) * (1 + 0.01 * l);
+    };
+    TNeuralNetBP Plain(nullptr);
+    SetUp(Plain);
+    SetRepeatableSeed(500 + static_cast<std::uint64_t>(l));
+    Jobs.push_back(TeachJobOf(Plain, ProgramRandomStream()));
+    Taught.push_back(std::make_unique<TLaneExpNet>(nullptr));
+    SetUp(*Taught.back());
+    Taught.back()->Teach();
+    Ends.push_back(ProgramRandomStream());
+  }
+
+  std::atomic<long long> EpochsDone{0};
+  for (TVectorWidth Width : SupportedVectorWidths())
+    for (const detail::TGroupShape& Shape : detail::GroupShapes(Width)) {
+      SCOPED_TRACE(std::string(VectorWidthName(Width)) + ", " + std::to_string(Shape.Lanes) + " lanes");
+      std::vector<TTeachResult> Results(static_cast<std::size_t>(Shape.Lanes));
+      detail::TBatchGroup Group{{}, {}, 46, 1, Epochs};
+      for (std::size_t l = 0; l < Results.size(); ++l) {
+        Group.Jobs.push_back(&Jobs[l]);
+        Group.Results.push_back(&Results[l]);
+      }
+      detail::TeachGroup(Width, Group, {{}, &EpochsDone});
+      for (std::size_t l = 0; l < Results.size(); ++l) {
+        SCOPED_TRACE("lane " + std::to_string(l));
+        const TTeachResult& R = Results[l];
+        const TLaneExpNet& Net = *Taught[l];
+        ASSERT_EQ(R.Status, TTeachStatus::Taught);
+        EXPECT_EQ(R.Weights, WeightsOf(Net));
+        TVectorFloat Changes, Outputs, Deltas;
+        for (int a = 0; a < Net.LayerCount(); ++a)
+          for (int i = 0; i < Net.Layer(a).NeuronCount(); ++i) {
+            Outputs.push_back(Net.Layer(a).Neuron(i).NeuronOutput);
+            if (a == 0) continue;
+            const TNeuronBP& N = Net.LayerBP(a).NeuronBP(i);
+            Changes.insert(Changes.end(), N.PrevDeltaWeights.begin(), N.PrevDeltaWeights.end());
+            Deltas.push_back(N.Delta);
+          }
+        EXPECT_EQ(R.PrevDeltaWeights, Changes);
+        EXPECT_EQ(R.Outputs, Outputs);
+        EXPECT_EQ(R.Deltas, Deltas);
+        EXPECT_EQ(R.PatternOrder, Net.PatternOrder);
+        EXPECT_EQ(R.TargetOutputs, Net.TargetOutputs);
+        EXPECT_EQ(R.CurrentEpoch, Net.CurrentEpoch);
+        EXPECT_EQ(R.EpochMaxTeachError, Net.EpochMaxTeachError);
+        EXPECT_EQ(R.EpochMidTeachError, Net.EpochMidTeachError);
+        EXPECT_EQ(R.TeachErrorSum, Net.TeachErrorSum);
+        EXPECT_EQ(R.TeachIdentified, Net.TeachIdentified);
+        EXPECT_TRUE(R.Random == Ends[l]);
+      }
+    }
+  // A kernel takes only groups that fill its lanes.
+  std::vector<TTeachResult> Three(3);
+  detail::TBatchGroup Odd{{&Jobs[0], &Jobs[1], &Jobs[2]}, {&Three[0], &Three[1], &Three[2]}, 46, 1, Epochs};
+  EXPECT_THROW(detail::TeachGroup(SupportedVectorWidths().back(), Odd, {{}, &EpochsDone}), std::logic_error);
+}
+
+TEST(BatchPlan, AFewJobsTakeBothCoresAndTheLastGroupDoesNotRunAlone) {
+  // On AVX-512 (kernels of 16 and 8 lanes), jobs of one kind.
+  struct TCase {
+    int Jobs, Threads;
+    std::vector<int> Lanes;  // of the planned groups
+  } const Cases[] = {
+      {12, 1, {16}},
+      {12, 2, {8, 8}},
+      {5, 2, {8}},
+      {64, 2, {16, 16, 16, 16}},
+      {48, 2, {16, 16, 8, 8}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.Jobs) + " jobs, " + std::to_string(C.Threads) + " threads");
+    const std::vector<int> Counts{C.Jobs};
+    const std::vector<double> Presentations{46.0 * 10000};
+    std::vector<detail::TPlannedGroup> Plan = detail::PlanGroups(TVectorWidth::Avx512, Counts, Presentations, C.Threads);
+    std::vector<int> Lanes;
+    for (const detail::TPlannedGroup& G : Plan) Lanes.push_back(G.Lanes);
+    EXPECT_EQ(Lanes, C.Lanes);
+    // Every job in one group, none beyond its lanes.
+    std::sort(Plan.begin(), Plan.end(), [](const auto& A, const auto& B) { return A.First < B.First; });
+    int Next = 0;
+    for (const detail::TPlannedGroup& G : Plan) {
+      EXPECT_EQ(G.First, Next);
+      EXPECT_LE(G.Jobs, G.Lanes);
+      Next += G.Jobs;
+    }
+    EXPECT_EQ(Next, C.Jobs);
+  }
 }
 
 TEST_F(BatchTeaching, AFailingJobFailsAloneWithTheErrorTeachRaises) {
