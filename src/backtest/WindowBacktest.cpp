@@ -2,16 +2,18 @@
 
 #include "backtest/History.h"
 #include "calculator/NeuralNetExtend.h"
+#include "calculator/WindowViews.h"
 
 namespace qv {
 
 TBacktestRequest BacktestRequestOf(const TfrmNeuralNetExtend& Form) {
   TBacktestRequest R;
-  R.Settings.TakeProfit = StrToInt(Form.TakeProfitEdit.Text());
-  R.Settings.StopLoss = StrToInt(Form.StopLossEdit.Text());
+  R.Settings.TakeProfit = TakeProfitPips(Form);
+  R.Settings.StopLoss = StopLossPips(Form);
   R.Settings.Decimals = Form.Decimals;
   R.Settings.Runs = Form.TrainingsPerSignal;
-  R.History = HistoryOfPrices(Form.Memo5.Items(), Form.LoadedHigh, Form.LoadedLow, Form.LoadedOpen);
+  const TLoadedRanges Ranges = LoadedRanges(Form);
+  R.History = HistoryOfPrices(LoadedPrices(Form).Items(), Ranges.High, Ranges.Low, Ranges.Open);
   R.Settings = ResolveRange(R.Settings, static_cast<int>(R.History.Bars.size()));
   R.Title = Form.WindowTitle();
   return R;

@@ -40,7 +40,9 @@ inline constexpr int BackgroundHeight = 649;
 inline constexpr int ChartWidth = 425;         // PaintBox1 and PaintBox2
 inline constexpr int ChartHeight = 249;
 
-/// One calculator window.
+/// One calculator window (the "frm" of its name says so): its controls as plain state and its
+/// commands. It owns one TNeuralNetExtended (data/: a network with its learning data) per series.
+/// Code outside calculator/ and ui/ reaches its series and parameters through WindowViews.h.
 class TfrmNeuralNetExtend : public TComponent {
 public:
   /// Creates the window's state and runs FormCreate; its options live in OptionsFile ("SYS").

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "calculator/NeuralNetExtend.h"
+#include "calculator/WindowViews.h"
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "cli/TerminalServices.h"
@@ -31,12 +32,11 @@ int RunImport(const TImportArguments& A, TTerminalServices& Terminal) {
   Terminal.Subject.clear();
   // The decimals given win over the instrument's: the fields are written again with them.
   if (A.Decimals) {
-    Form.DecimalComboBox.SetItemIndex(*A.Decimals - 1);
-    if (Form.Memo5.Count() > 0 && UpperCase(ExtractFileExt(A.File)) != ".SAV") Form.ShowLoadedPrices();
+    Choose(Form, {.Decimals = A.Decimals});
+    if (LoadedPrices(Form).Count() > 0 && UpperCase(ExtractFileExt(A.File)) != ".SAV") Form.ShowLoadedPrices();
   }
-  const std::vector<std::string>& Prices = Form.Memo5.Items();
-  std::vector<std::string> Fields;
-  for (int i = 1; i <= 10; ++i) Fields.push_back(Form.Edit(i).Text());
+  const std::vector<std::string> Prices = LoadedPrices(Form).Items();
+  const std::vector<std::string> Fields = PriceTexts(Form, TWindowSeries::ShortTerm);
   if (A.CsvFile) WriteTextFileWhole(*A.CsvFile, Table(Prices, Fields));
 
   switch (A.Format) {

@@ -7,6 +7,7 @@
 
 #include "calculator/NeuralNetExtend.h"
 #include "calculator/SignalBatch.h"
+#include "calculator/WindowViews.h"
 #include "cli/Commands.h"
 #include "cli/Output.h"
 #include "cli/SeriesOutput.h"
@@ -37,10 +38,6 @@ std::vector<std::string> SplitPrices(const std::string& Text) {
 
 bool IsSignalFile(const std::string& File) { return UpperCase(ExtractFileExt(File)) == ".SAV"; }
 
-void TypePrices(TfrmNeuralNetExtend& Form, int First, const std::string& Text) {
-  const auto Prices = SplitPrices(Text);
-  for (std::size_t i = 0; i < Prices.size(); ++i) Form.Edit(First + static_cast<int>(i)).SetText(Prices[i]);
-}
 
 std::string Table(const TSeriesShown& Short, const TSeriesShown& Long) {
   return CsvText({"series", "signal", "buy", "sell", "probability", "predicted", "stopLoss", "takeProfit", "noData",
@@ -65,13 +62,21 @@ void Report(const TSeriesShown& Short, const TSeriesShown& Long, TFormat Format)
 // A progress line while teaching, only for a person watching a terminal.
 void ShowProgress(TfrmNeuralNetExtend& Form) {
   if (isatty(STDERR_FILENO) == 0) return;
-  Form.ProgressBar1.Changed.Connect([&Form, Run = 0]() mutable {
-    const int Position = Form.ProgressBar1.Position();
+  TProgressBarState& Progress = TeachingProgress(Form);
+  Progress.Changed.Connect([&Progress, Run = 0]() mutable {
+    const int Position = Progress.Position();
     if (Position == 0) ++Run;
     if (Position % 250 == 0)
       std::fprintf(stderr, "\rTeaching the %s network: %5d / %d", Run <= 1 ? "short-term" : "long-term", Position,
-                   Form.ProgressBar1.Max());
+                   Progress.Max());
   });
+}
+
+TSeriesShown Shown(const TfrmNeuralNetExtend& Form, TWindowSeries Series) {
+  const TSeriesResult R = SeriesResult(Form, Series);
+  const bool Short = Series == TWindowSeries::ShortTerm;
+  return {Short ? "Short term" : "Long term", Short ? "short" : "long", R.NoData, R.Kind, R.Buy, R.Sell,
+          R.Probability, R.Predicted, R.StopLoss, R.TakeProfit, R.Consensus};
 }
 
 }  // namespace
@@ -82,13 +87,8 @@ int RunSignals(const TSignalsArguments& A, TTerminalServices& Terminal) {
   if (A.CsvFile) CheckOutputFile(*A.CsvFile, A.File ? std::vector<std::string>{*A.File} : std::vector<std::string>{});
   if (A.Seed) SetRepeatableSeed(*A.Seed);
   TfrmNeuralNetExtend Form(nullptr);
-  const auto ChooseOptions = [&] {
-    if (A.TimeFrame) Form.TimeFrameComboBox.SetItemIndex(*A.TimeFrame);
-    if (A.Decimals) Form.DecimalComboBox.SetItemIndex(*A.Decimals - 1);
-    if (A.StopLoss) Form.StopLossEdit.SetText(*A.StopLoss);
-    if (A.TakeProfit) Form.TakeProfitEdit.SetText(*A.TakeProfit);
-  };
-  ChooseOptions();
+  const TWindowChoices Choices{A.TimeFrame, A.Decimals, A.StopLoss, A.TakeProfit, std::nullopt};
+  Choose(Form, Choices);
   if (A.File) {
     Terminal.Subject = *A.File;
     if (Form.LoadFromFile(*A.File) != TCommandOutcome::Done) return 1;
@@ -96,13 +96,13 @@ int RunSignals(const TSignalsArguments& A, TTerminalServices& Terminal) {
     // A file chooses its instrument and time frame, whose stored settings replace the fields:
     // what the command line gives wins over them, and an export's prices are written into the
     // fields again with the decimals it gives.
-    ChooseOptions();
-    if (A.Decimals && Form.ComboBox1.ItemIndex() == 1 && Form.Memo5.Count() > 0 && !IsSignalFile(*A.File))
+    Choose(Form, Choices);
+    if (A.Decimals && LongTermFromFile(Form) && LoadedPrices(Form).Count() > 0 && !IsSignalFile(*A.File))
       Form.ShowLoadedPrices();
   }
-  if (A.Short) TypePrices(Form, 1, *A.Short);
-  if (A.Long) TypePrices(Form, 11, *A.Long);
-  if (A.Smooth) Form.CheckBox1.SetChecked(true);
+  if (A.Short) TypePrices(Form, TWindowSeries::ShortTerm, SplitPrices(*A.Short));
+  if (A.Long) TypePrices(Form, TWindowSeries::LongTerm, SplitPrices(*A.Long));
+  if (A.Smooth) Choose(Form, {.Smooth = true});
   if (A.Runs) Form.TrainingsPerSignal = *A.Runs;
   // Options that cannot be stored do not cost the result: it is printed, then the refusal.
   Form.CalculateDespiteOptions = true;
@@ -119,14 +119,8 @@ int RunSignals(const TSignalsArguments& A, TTerminalServices& Terminal) {
     if (Form.SaveButtonClick() != TCommandOutcome::Done) return 1;
   }
 
-  const TSeriesShown Short{"Short term", "short", Form.ShortTermNoData, Form.BuySell, Form.ShortTermBuy,
-                           Form.ShortTermSell, Form.Label1.Caption(), Form.PredictedPriceShortStaticText.Caption(),
-                           Form.StopLossShortStaticText.Caption(), Form.TakeProfitShortStaticText.Caption(),
-                           Form.ShortTermConsensus};
-  const TSeriesShown Long{"Long term", "long", Form.LongTermNoData, Form.BuySell_2, Form.LongTermBuy,
-                          Form.LongTermSell, Form.Label2.Caption(), Form.PredictedPriceLongStaticText.Caption(),
-                          Form.StopLossLongStaticText.Caption(), Form.TakeProfitLongStaticText.Caption(),
-                          Form.LongTermConsensus};
+  const TSeriesShown Short = Shown(Form, TWindowSeries::ShortTerm);
+  const TSeriesShown Long = Shown(Form, TWindowSeries::LongTerm);
   if (A.CsvFile) WriteTextFileWhole(*A.CsvFile, Table(Short, Long));
   Report(Short, Long, A.Format);
   if (Form.OptionsError.empty()) return 0;

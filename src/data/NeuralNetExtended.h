@@ -16,6 +16,7 @@ class TIniSnapshot;
 
 /// A TNeuralNetBP that loads its patterns from a learning file, normalises them per field,
 /// stops on error or identification criteria and converts predictions back to data units.
+/// Not to be confused with TfrmNeuralNetExtend (calculator/), the window that owns two of them.
 class TNeuralNetExtended : public TNeuralNetBP {
 public:
   explicit TNeuralNetExtended(TComponent* AOwner);

@@ -62,6 +62,18 @@ std::optional<std::string> Violation(const fs::path& File, const std::string& Li
   return File.string() + " (" + From->Folder + ") includes " + Target.string() + " (" + To->Folder + ")";
 }
 
+// True when a line names one of the window's numbered controls ("Edit7", "Form.Edit(3)",
+// "Image30", "ComboBox1"), which only calculator/ and ui/ may do.
+bool NamesANumberedControl(const std::string& Line) {
+  static const std::regex Numbered(R"(\b(Edit|Image|Label|Memo|ComboBox|CheckBox|ProgressBar|PaintBox)[0-9]+\b|\.Edit\()");
+  return std::regex_search(Line, Numbered);
+}
+
+bool MayNameNumberedControls(const fs::path& RelativePath) {
+  const std::string First = RelativePath.begin()->string();
+  return First == "calculator" || First == "ui";
+}
+
 TEST(Layers, TheRuleSeesEveryKindOfBreach) {
   struct Row {
     const char* File;
@@ -92,6 +104,29 @@ TEST(Layers, TheRuleSeesEveryKindOfBreach) {
     SCOPED_TRACE(std::string(R.File) + ": " + R.Line);
     EXPECT_EQ(!Violation(R.File, R.Line).has_value(), R.Allowed);
   }
+}
+
+TEST(Layers, NumberedControlsAreNamedOnlyByTheWindow) {
+  const std::pair<const char*, bool> Lines[] = {
+      {"Form.Edit(First + i).SetText(Price);", true},   {"R.History = HistoryOf(Form.Memo5.Items());", true},
+      {"if (Form.ComboBox1.ItemIndex() == 1)", true},   {"Form.Label2.Caption()", true},
+      {"TypePrices(Form, TWindowSeries::LongTerm, Texts);", false}, {"EditField(Text); // Edited", false},
+      {"const int Label = 10;", false},
+  };
+  for (const auto& [Line, Names] : Lines) EXPECT_EQ(NamesANumberedControl(Line), Names) << Line;
+
+  const fs::path Root = QUORVANE_SOURCE_DIR;
+  std::vector<std::string> Found;
+  for (const auto& Entry : fs::recursive_directory_iterator(Root)) {
+    const std::string Extension = Entry.path().extension().string();
+    if (!Entry.is_regular_file() || (Extension != ".h" && Extension != ".cpp")) continue;
+    const fs::path Relative = fs::relative(Entry.path(), Root);
+    if (MayNameNumberedControls(Relative)) continue;
+    std::ifstream In(Entry.path());
+    for (std::string Line; std::getline(In, Line);)
+      if (NamesANumberedControl(Line)) Found.push_back(Relative.string() + ": " + Line);
+  }
+  EXPECT_TRUE(Found.empty()) << ::testing::PrintToString(Found);
 }
 
 TEST(Layers, EveryIncludeUnderSrcPointsDown) {
