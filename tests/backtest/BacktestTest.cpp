@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "../calculator/WindowFixture.h"
+#include "backtest/BarTeaching.h"
 #include "backtest/History.h"
+#include "calculator/SignalInputs.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Random.h"
 #include "rtl/TextFiles.h"
@@ -274,3 +276,46 @@ TEST_F(BacktestRun, ASignalDataFileGivesItsLoadedPriceListAndTimeFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bar i's task: ten prices rising by a step that depends on i in both series (the long term
+// kept to ten prices, so that hundreds of bars teach quickly).
+void FillSmallBar(std::size_t i, TBarTask& Task) {
+  TSignalSettings Signal;
+  Signal.StopLoss = 30;
+  Signal.TakeProfit = 30;
+  TVector Prices;
+  for (int k = 0; k < 10; ++k) Prices.push_back(1.08 + 0.0001 * static_cast<double>((i % 37) + 1) * k);
+  Task.Short = SeriesInputOf(Prices, Prices, Signal, ShortTermRule);
+  Task.Long = SeriesInputOf(Prices, Prices, Signal, LongTermRule);
+  Task.Seed = 11;
+  Task.Key = i;
+  Task.Bar = static_cast<int>(i) + 1;
+}
+
+}  // namespace
+
+// The bars are taught a block at a time: bars on both sides of a block's end (512 bars) get
+// what each gets taught alone.
+TEST(TeachBarsTest, BarsAcrossABlocksEndGiveWhatEachGivesAlone) {
+  TTrainingBatch Batch;
+  constexpr std::size_t Count = 530;
+  const std::optional<std::vector<TBarSignals>> All = TeachBars(Batch, Count, 1, FillSmallBar, {});
+  ASSERT_TRUE(All.has_value());
+  ASSERT_EQ(All->size(), Count);
+  for (const std::size_t i : {std::size_t{0}, std::size_t{510}, std::size_t{511}, std::size_t{512}, std::size_t{529}}) {
+    SCOPED_TRACE(i);
+    const auto Alone = TeachBars(Batch, 1, 1, [i](std::size_t, TBarTask& Task) { FillSmallBar(i, Task); }, {});
+    ASSERT_TRUE(Alone.has_value());
+    const TBarSignals& A = (*All)[i];
+    const TBarSignals& B = Alone->front();
+    EXPECT_FALSE(A.Error || B.Error);
+    EXPECT_EQ(A.Short.Predicted, B.Short.Predicted);
+    EXPECT_EQ(A.Long.Predicted, B.Long.Predicted);
+    EXPECT_EQ(A.Short.Kind, B.Short.Kind);
+    EXPECT_EQ(A.Long.Buy, B.Long.Buy);
+  }
+  // Neighbours across the block's end were taught as different bars.
+  EXPECT_NE((*All)[511].Short.Predicted, (*All)[512].Short.Predicted);
+}

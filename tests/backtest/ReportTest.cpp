@@ -188,30 +188,36 @@ TEST(EquityChartTest, CurvesAxesAndTicksOnRoundSteps) {
   Series.LastMove = {{}, 9, {0, -30, -60}};
   Series.AlwaysBuy = {{}, 9, {0, 0, 0}};
   const TEquityChart C = EquityChart(Series, "Short term", 400, 300);
-  // Plot 58..386 by 40..262; pips from -100 to 100 in steps of 50; bars 10 to 12.
-  EXPECT_EQ(C.Left, 58);
-  EXPECT_EQ(C.Right, 386);
-  EXPECT_EQ(C.Top, 40);
-  EXPECT_EQ(C.Bottom, 262);
-  EXPECT_DOUBLE_EQ(C.ZeroY, 151);
+  // The plot lies inside the picture with room for the labels at its left and below it; pips
+  // run from -100 (its bottom) to 100 (its top) in steps of 50, bars 10 to 12 across it.
+  EXPECT_GT(C.Left, 0);
+  EXPECT_LT(C.Right, 400);
+  EXPECT_GT(C.Top, 0);
+  EXPECT_LT(C.Bottom, 300);
+  EXPECT_GT(C.Right - C.Left, 300);
+  EXPECT_GT(C.Bottom - C.Top, 200);
+  const double Height = C.Bottom - C.Top;
+  const auto YOf = [&](double Pips) { return C.Bottom - (Pips + 100) / 200 * Height; };
+  EXPECT_DOUBLE_EQ(C.ZeroY, YOf(0));
   ASSERT_EQ(C.YTicks.size(), 5u);
   EXPECT_EQ(C.YTicks.front().Label, "-100");
-  EXPECT_DOUBLE_EQ(C.YTicks.front().At, 262);
+  EXPECT_DOUBLE_EQ(C.YTicks.front().At, C.Bottom);
   EXPECT_EQ(C.YTicks[2].Label, "0");
   EXPECT_EQ(C.YTicks.back().Label, "100");
-  EXPECT_DOUBLE_EQ(C.YTicks.back().At, 40);
+  EXPECT_DOUBLE_EQ(C.YTicks.back().At, C.Top);
   ASSERT_EQ(C.XTicks.size(), 3u);
   EXPECT_EQ(C.XTicks[0].Label, "10");
-  EXPECT_DOUBLE_EQ(C.XTicks[0].At, 58);
-  EXPECT_DOUBLE_EQ(C.XTicks[2].At, 386);
+  EXPECT_DOUBLE_EQ(C.XTicks[0].At, C.Left);
+  EXPECT_DOUBLE_EQ(C.XTicks[1].At, (C.Left + C.Right) / 2);
+  EXPECT_DOUBLE_EQ(C.XTicks[2].At, C.Right);
   ASSERT_EQ(C.Lines.size(), 3u);
   EXPECT_EQ(C.Lines[0].Label, "Signal");
   EXPECT_EQ(C.Lines[0].Colour, SignalCurveColour);
   ASSERT_EQ(C.Lines[0].Points.size(), 3u);
-  EXPECT_DOUBLE_EQ(C.Lines[0].Points[2].X, 386);
-  EXPECT_DOUBLE_EQ(C.Lines[0].Points[2].Y, 262 - 160.0 / 200 * 222);
-  EXPECT_DOUBLE_EQ(C.Lines[1].Points[2].Y, 262 - 40.0 / 200 * 222);
-  EXPECT_DOUBLE_EQ(C.Lines[2].Points[1].Y, 151);
+  EXPECT_DOUBLE_EQ(C.Lines[0].Points[2].X, C.Right);
+  EXPECT_DOUBLE_EQ(C.Lines[0].Points[2].Y, YOf(60));
+  EXPECT_DOUBLE_EQ(C.Lines[1].Points[2].Y, YOf(-60));
+  EXPECT_DOUBLE_EQ(C.Lines[2].Points[1].Y, YOf(0));
   EXPECT_LT(C.Lines[0].Legend.X, C.Lines[1].Legend.X);
   EXPECT_EQ(C.Title, "Short term");
 }

@@ -89,7 +89,8 @@ check "runs beyond the limit" 2 'runs takes 1 to 100 trainings' -- "$CLI" signal
 check "csv" 0 '^series,signal,buy,sell,probability,predicted,stopLoss,takeProfit,noData,consensus\|short,Buy,[0-9.]+,[0-9.]+,Buy [0-9.]+% Sell [0-9.]+%,1\.3[0-9]{3},1\.3360,1\.3420,false,\|long,,,,,,,,true,\|$' -- bash -c "'$CLI' signals --short '$RISING' --stop-loss 30 --take-profit 30 --decimals 4 --csv --seed 3 | tr '\n' '|'"
 check "csv of an import" 0 '^list,position,text\|(prices,[0-9]+,1\.[0-9]+\|){60}(fields,[0-9]+, ?1\.[0-9]+\|){10}$' -- bash -c "'$CLI' import '$EXAMPLES/EURUSD-M15.csv' --csv | tr '\n' '|'"
 check "version" 0 '^quorvane-cli [0-9]+\.[0-9]+' -- "$CLI" --version
-check "help names every command" 0 '^  watch ' -- bash -c "'$CLI' --help | grep -q '^quorvane-cli backtest FILE' && '$CLI' --help | grep -q -- '--take-profit' && '$CLI' --help"
+# The list of commands, their names only, then the heading of each command's own section.
+check "help names every command" 0 '^signals import backtest scan watch help \| signals import backtest scan watch $' -- bash -c "h=\$('$CLI' --help) && echo \"\$(sed -n '/^Commands:/,/^\$/s/^  \([a-z]*\)  .*/\\1/p' <<<\"\$h\" | tr '\\n' ' ')| \$(sed -n 's/^quorvane-cli \([a-z]*\) .*/\\1/p' <<<\"\$h\" | tr '\\n' ' ')\""
 
 # JSON stays UTF-8 with a signal data file holding an escape sequence and a Latin-1 byte.
 printf '[Main]\r\nVal_1_01=1.1\033]0;owned\007\033[2J\351\r\n' >"$WORK/hostile.SAV"
