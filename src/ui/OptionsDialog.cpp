@@ -1,5 +1,7 @@
 #include "ui/OptionsDialog.h"
 
+#include <array>
+
 #include <QComboBox>
 #include <QFont>
 #include <QFrame>
@@ -16,6 +18,22 @@ namespace {
 
 constexpr int kClientWidth = 329;
 constexpr int kClientHeight = 235;  // rows below the decimals hold the trainings per signal and the record's bars
+
+// Where every control of the dialog sits, by its name: the time frame on top, the framed
+// stop-loss and take-profit fields, the decimals, the trainings and the record's bars, then
+// one row of buttons.
+struct TPlace {
+  const char* Name;
+  int Left, Top, Width, Height;
+};
+constexpr std::array<TPlace, 18> kPlaces = {{
+    {"Label21", 18, 12, 96, 22},    {"ComboBox2", 124, 12, 121, 22}, {"Bevel1", 8, 44, 313, 66},
+    {"Label1", 18, 51, 96, 22},     {"SpinEdit1", 124, 51, 89, 22},  {"Label2", 18, 80, 96, 22},
+    {"SpinEdit2", 124, 80, 89, 22}, {"Label3", 18, 117, 96, 22},     {"ComboBox1", 124, 117, 57, 22},
+    {"Label4", 18, 146, 140, 22},   {"SpinEdit3", 164, 146, 57, 22}, {"Label5", 18, 175, 140, 22},
+    {"SpinEdit4", 164, 175, 57, 22}, {"Label6", 228, 175, 96, 22},   {"Button3", 8, 205, 75, 25},
+    {"Button1", 87, 205, 75, 25},   {"Button4", 166, 205, 75, 25},   {"Button2", 245, 205, 75, 25},
+}};
 
 // Bold Arial at 8 points, the font of the dialog's labels.
 QFont LabelFont() {
@@ -40,99 +58,100 @@ TFrmOptions::TFrmOptions(std::string OptionsFile, QWidget* Parent, std::string I
   setFixedSize(kClientWidth, kClientHeight);
   setSizeGripEnabled(false);
 
-  const QFont Bold = LabelFont();
-  const auto AddLabel = [&](const char* Name, const QString& Caption, int Left, int Top) {
-    auto* Label = new QLabel(Caption, this);
-    Label->setObjectName(QLatin1String(Name));
-    Label->setFont(Bold);
-    Label->setGeometry(Left, Top, 96, 22);
-    Label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return Label;
-  };
+  BuildTimeFrame();
+  BuildLevels();
+  BuildDecimals();
+  BuildTrainingsAndRecord();
+  BuildButtons();
+  PlaceControls();
+  SetTabOrder();
+  FormCreate();
+  ConnectCommands();  // after FormCreate, which runs ComboBox2Change itself
+}
 
-  // The frame lies beneath the two spin fields and their labels.
-  Bevel1 = new QFrame(this);
-  Bevel1->setObjectName(QStringLiteral("Bevel1"));
-  Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
-  Bevel1->setGeometry(8, 44, 313, 66);
+QLabel* TFrmOptions::AddLabel(const char* Name, const QString& Caption, QWidget* Buddy) {
+  auto* Label = new QLabel(Caption, this);
+  Label->setObjectName(QLatin1String(Name));
+  Label->setFont(LabelFont());
+  Label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  if (Buddy != nullptr) Label->setBuddy(Buddy);
+  return Label;
+}
 
-  Label21 = AddLabel("Label21", QStringLiteral("TimeFrame"), 18, 12);
+TSpinEdit* TFrmOptions::AddSpinEdit(const char* Name) {
+  auto* Edit = new TSpinEdit(this);
+  Edit->setObjectName(QLatin1String(Name));
+  return Edit;
+}
+
+void TFrmOptions::BuildTimeFrame() {
   ComboBox2 = new QComboBox(this);
   ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
   for (const std::string_view Name : TimeFrameNames)
     ComboBox2->addItem(QString::fromUtf8(Name.data(), static_cast<qsizetype>(Name.size())));
-  ComboBox2->setGeometry(124, 12, 121, 22);
-  Label21->setBuddy(ComboBox2);
+  Label21 = AddLabel("Label21", QStringLiteral("TimeFrame"), ComboBox2);
+}
 
-  Label1 = AddLabel("Label1", QStringLiteral("Stop loss"), 18, 51);
-  SpinEdit1 = new TSpinEdit(this);
-  SpinEdit1->setObjectName(QStringLiteral("SpinEdit1"));
-  SpinEdit1->setGeometry(124, 51, 89, 22);
-  Label1->setBuddy(SpinEdit1);
+void TFrmOptions::BuildLevels() {
+  // The frame lies beneath the two spin fields and their labels.
+  Bevel1 = new QFrame(this);
+  Bevel1->setObjectName(QStringLiteral("Bevel1"));
+  Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+  SpinEdit1 = AddSpinEdit("SpinEdit1");
+  Label1 = AddLabel("Label1", QStringLiteral("Stop loss"), SpinEdit1);
+  SpinEdit2 = AddSpinEdit("SpinEdit2");
+  Label2 = AddLabel("Label2", QStringLiteral("Take profit"), SpinEdit2);
+}
 
-  Label2 = AddLabel("Label2", QStringLiteral("Take profit"), 18, 80);
-  SpinEdit2 = new TSpinEdit(this);
-  SpinEdit2->setObjectName(QStringLiteral("SpinEdit2"));
-  SpinEdit2->setGeometry(124, 80, 89, 22);
-  Label2->setBuddy(SpinEdit2);
-
-  Label3 = AddLabel("Label3", QStringLiteral("Decimals"), 18, 117);
+void TFrmOptions::BuildDecimals() {
   ComboBox1 = new QComboBox(this);
   ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-  for (int Decimals = 1; Decimals <= MaxDecimals; ++Decimals)
-    ComboBox1->addItem(QString::number(Decimals));
-  ComboBox1->setGeometry(124, 117, 57, 22);
-  Label3->setBuddy(ComboBox1);
+  for (int Decimals = 1; Decimals <= MaxDecimals; ++Decimals) ComboBox1->addItem(QString::number(Decimals));
+  Label3 = AddLabel("Label3", QStringLiteral("Decimals"), ComboBox1);
+}
 
-  Label4 = AddLabel("Label4", QStringLiteral("Trainings per signal"), 18, 146);
-  Label4->setFixedWidth(140);
-  SpinEdit3 = new TSpinEdit(this);
-  SpinEdit3->setObjectName(QStringLiteral("SpinEdit3"));
-  SpinEdit3->setGeometry(164, 146, 57, 22);
-  SpinEdit3->setToolTip(QStringLiteral("Each signal is the consensus of this many independent trainings (1 to %1)")
-                            .arg(MaxTrainings));
-  Label4->setBuddy(SpinEdit3);
-
-  Label5 = AddLabel("Label5", QStringLiteral("Record of the last"), 18, 175);
-  Label5->setFixedWidth(140);
-  SpinEdit4 = new TSpinEdit(this);
-  SpinEdit4->setObjectName(QStringLiteral("SpinEdit4"));
-  SpinEdit4->setGeometry(164, 175, 57, 22);
+void TFrmOptions::BuildTrainingsAndRecord() {
+  SpinEdit3 = AddSpinEdit("SpinEdit3");
+  SpinEdit3->setToolTip(
+      QStringLiteral("Each signal is the consensus of this many independent trainings (1 to %1)").arg(MaxTrainings));
+  Label4 = AddLabel("Label4", QStringLiteral("Trainings per signal"), SpinEdit3);
+  SpinEdit4 = AddSpinEdit("SpinEdit4");
   SpinEdit4->setToolTip(QStringLiteral("How often each signal was right on this many of the file's last bars (%1 to %2)")
                             .arg(MinRecordBars)
                             .arg(MaxRecordBars));
-  Label5->setBuddy(SpinEdit4);
-  auto* Bars = AddLabel("Label6", QStringLiteral("bars"), 228, 175);
-  Bars->setFont(font());
+  Label5 = AddLabel("Label5", QStringLiteral("Record of the last"), SpinEdit4);
+  AddLabel("Label6", QStringLiteral("bars"), nullptr)->setFont(font());
+}
 
-  // One row of buttons under the fields.
-  const auto AddButton = [this](const char* Name, const QString& Caption, int Left) {
+void TFrmOptions::BuildButtons() {
+  const auto AddButton = [this](const char* Name, const QString& Caption) {
     auto* Button = new QPushButton(Caption, this);
     Button->setObjectName(QLatin1String(Name));
-    Button->setGeometry(Left, 205, 75, 25);
     return Button;
   };
-  Button3 = AddButton("Button3", QStringLiteral("Defaults"), 8);
-  Button1 = AddButton("Button1", QStringLiteral("OK"), 87);
-  Button4 = AddButton("Button4", QStringLiteral("Apply"), 166);
-  Button2 = AddButton("Button2", QStringLiteral("Cancel"), 245);
+  Button3 = AddButton("Button3", QStringLiteral("Defaults"));
+  Button1 = AddButton("Button1", QStringLiteral("OK"));
+  Button4 = AddButton("Button4", QStringLiteral("Apply"));
+  Button2 = AddButton("Button2", QStringLiteral("Cancel"));
   Button1->setDefault(true);
+}
 
-  QWidget::setTabOrder(ComboBox2, SpinEdit1);
-  QWidget::setTabOrder(SpinEdit1, SpinEdit2);
-  QWidget::setTabOrder(SpinEdit2, ComboBox1);
-  QWidget::setTabOrder(ComboBox1, SpinEdit3);
-  QWidget::setTabOrder(SpinEdit3, SpinEdit4);
-  QWidget::setTabOrder(SpinEdit4, Button3);
-  QWidget::setTabOrder(Button3, Button1);
-  QWidget::setTabOrder(Button1, Button4);
-  QWidget::setTabOrder(Button4, Button2);
+void TFrmOptions::PlaceControls() {
+  for (const TPlace& Place : kPlaces) {
+    auto* Control = findChild<QWidget*>(QLatin1String(Place.Name), Qt::FindDirectChildrenOnly);
+    if (Control == nullptr) qFatal("The options dialog has no control %s", Place.Name);
+    Control->setGeometry(Place.Left, Place.Top, Place.Width, Place.Height);
+  }
+}
 
-  FormCreate();
+void TFrmOptions::SetTabOrder() {
+  const std::array<QWidget*, 10> Order = {ComboBox2, SpinEdit1, SpinEdit2, ComboBox1, SpinEdit3,
+                                          SpinEdit4, Button3,   Button1,   Button4,   Button2};
+  for (std::size_t i = 1; i < Order.size(); ++i) QWidget::setTabOrder(Order[i - 1], Order[i]);
+}
 
-  // Connected after FormCreate, which runs ComboBox2Change itself.
-  connect(ComboBox2, &QComboBox::currentIndexChanged, this,
-          [this] { RunCommand([this] { ComboBox2Change(); }); });
+void TFrmOptions::ConnectCommands() {
+  connect(ComboBox2, &QComboBox::currentIndexChanged, this, [this] { RunCommand([this] { ComboBox2Change(); }); });
   connect(Button3, &QPushButton::clicked, this, [this] { RunCommand([this] { Button3Click(); }); });
   connect(Button4, &QPushButton::clicked, this, [this] { RunCommand([this] { Button4Click(); }); });
   connect(Button1, &QPushButton::clicked, this, &TFrmOptions::Button1Click);

@@ -77,6 +77,18 @@ public:
   QPushButton* Button2 = nullptr;  // "Cancel", also Esc
 
 private:
+  // The constructor's steps: each builds its controls with their captions; PlaceControls sets
+  // every geometry from the one table of places.
+  void BuildTimeFrame();
+  void BuildLevels();
+  void BuildDecimals();
+  void BuildTrainingsAndRecord();
+  void BuildButtons();
+  void PlaceControls();
+  void SetTabOrder();
+  void ConnectCommands();
+  QLabel* AddLabel(const char* Name, const QString& Caption, QWidget* Buddy);
+  TSpinEdit* AddSpinEdit(const char* Name);
   void ShowDecimals(int Decimals);
 
   std::string FOptionsFile;

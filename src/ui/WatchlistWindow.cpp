@@ -85,27 +85,52 @@ TWatchlistWindow::TWatchlistWindow(std::string ListFile, std::string OptionsFile
   setWindowTitle(QStringLiteral("Watchlist"));
 
   auto* Layout = new QVBoxLayout(this);
-  auto* Buttons = new QHBoxLayout;
-  const auto Button = [&](const QString& Caption, const char* Name, auto Command) {
-    auto* B = new QPushButton(Caption, this);
-    B->setObjectName(QLatin1String(Name));
-    connect(B, &QPushButton::clicked, this, [this, Command] { RunCommand([this, Command] { Command(this); }); });
-    Buttons->addWidget(B);
+  Layout->addLayout(BuildCommandRow());
+  Layout->addWidget(BuildTableAndLog());
+  SetUpChoosersAndTray();
+  FList.Load(FListFile);
+  NotifyBox->setChecked(FList.Notify);
+  connect(NotifyBox, &QCheckBox::toggled, this, [this](bool On) { RunCommand([&] { SetNotify(On); }); });
+  WatchFiles();
+  ShowRows();
+  StartLooking();
+  resize(1100, 420);
+}
+
+QHBoxLayout* TWatchlistWindow::BuildCommandRow() {
+  struct TCommandButton {
+    const char* Caption;
+    const char* Name;
+    void (*Command)(TWatchlistWindow*);
   };
-  Button(QStringLiteral("Add files..."), "AddFilesButton", [](TWatchlistWindow* W) {
-    if (W->ChooseFiles) W->AddFiles(W->ChooseFiles());
-  });
-  Button(QStringLiteral("Add folder..."), "AddFolderButton", [](TWatchlistWindow* W) {
-    if (!W->ChooseFolder) return;
-    if (const std::string Folder = W->ChooseFolder(); !Folder.empty()) W->AddFolder(Folder);
-  });
-  Button(QStringLiteral("Remove"), "RemoveButton", [](TWatchlistWindow* W) { W->RemoveSelected(); });
+  const TCommandButton CommandButtons[] = {
+      {"Add files...", "AddFilesButton",
+       [](TWatchlistWindow* W) {
+         if (W->ChooseFiles) W->AddFiles(W->ChooseFiles());
+       }},
+      {"Add folder...", "AddFolderButton",
+       [](TWatchlistWindow* W) {
+         if (!W->ChooseFolder) return;
+         if (const std::string Folder = W->ChooseFolder(); !Folder.empty()) W->AddFolder(Folder);
+       }},
+      {"Remove", "RemoveButton", [](TWatchlistWindow* W) { W->RemoveSelected(); }},
+  };
+  auto* Row = new QHBoxLayout;
+  for (const TCommandButton& Button : CommandButtons) {
+    auto* B = new QPushButton(QString::fromLatin1(Button.Caption), this);
+    B->setObjectName(QLatin1String(Button.Name));
+    connect(B, &QPushButton::clicked, this, [this, Command = Button.Command] { RunCommand([this, Command] { Command(this); }); });
+    Row->addWidget(B);
+  }
   NotifyBox = new QCheckBox(QStringLiteral("Desktop notifications"), this);
   NotifyBox->setObjectName(QStringLiteral("NotifyBox"));
-  Buttons->addStretch();
-  Buttons->addWidget(NotifyBox);
-  Layout->addLayout(Buttons);
+  Row->addStretch();
+  Row->addWidget(NotifyBox);
+  return Row;
+}
 
+QSplitter* TWatchlistWindow::BuildTableAndLog() {
+  // The table above, three times as tall as the log of changes below it.
   auto* Split = new QSplitter(Qt::Vertical, this);
   Table = new QTableWidget(0, static_cast<int>(TWatchColumn::Count), Split);
   Table->setObjectName(QStringLiteral("WatchTable"));
@@ -118,16 +143,17 @@ TWatchlistWindow::TWatchlistWindow(std::string ListFile, std::string OptionsFile
   Table->horizontalHeader()->setStretchLastSection(true);
   Table->setSortingEnabled(true);
   Table->sortByColumn(static_cast<int>(TWatchColumn::Instrument), Qt::AscendingOrder);
+  connect(Table, &QTableWidget::cellDoubleClicked, this, [this](int Row, int) { RunCommand([&] { OpenRow(Row); }); });
   Log = new QPlainTextEdit(Split);
   Log->setObjectName(QStringLiteral("WatchLog"));
   Log->setReadOnly(true);
   Log->setMaximumBlockCount(5000);
   Split->setStretchFactor(0, 3);
   Split->setStretchFactor(1, 1);
-  Layout->addWidget(Split);
+  return Split;
+}
 
-  connect(Table, &QTableWidget::cellDoubleClicked, this, [this](int Row, int) { RunCommand([&] { OpenRow(Row); }); });
-
+void TWatchlistWindow::SetUpChoosersAndTray() {
   ChooseFiles = [this] {
     std::vector<std::string> Files;
     for (const QString& Name : QFileDialog::getOpenFileNames(this, QStringLiteral("Add exports"), QString(),
@@ -144,13 +170,9 @@ TWatchlistWindow::TWatchlistWindow(std::string ListFile, std::string OptionsFile
   ShowNotification = [this](const QString& Title, const QString& Message) {
     if (FTray) FTray->showMessage(Title, Message, QSystemTrayIcon::Information, 10000);
   };
+}
 
-  FList.Load(FListFile);
-  NotifyBox->setChecked(FList.Notify);
-  connect(NotifyBox, &QCheckBox::toggled, this, [this](bool On) { RunCommand([&] { SetNotify(On); }); });
-  WatchFiles();
-  ShowRows();
-
+void TWatchlistWindow::StartLooking() {
   connect(&FPoll, &QTimer::timeout, this, [this] { RunCommand([this] { LookNow(); }); });
   FPoll.start(PollMs);
   connect(&FSystemWatch, &QFileSystemWatcher::fileChanged, this, [this](const QString& Path) {
@@ -159,7 +181,6 @@ TWatchlistWindow::TWatchlistWindow(std::string ListFile, std::string OptionsFile
     RunCommand([this] { LookNow(); });
     QTimer::singleShot(SecondLookMs, this, [this] { RunCommand([this] { LookNow(); }); });
   });
-  resize(1100, 420);
 }
 
 TWatchlistWindow::~TWatchlistWindow() {

@@ -24,6 +24,8 @@
 
 class QCheckBox;
 class QPlainTextEdit;
+class QHBoxLayout;
+class QSplitter;
 class QSystemTrayIcon;
 class QTableWidget;
 
@@ -85,6 +87,12 @@ signals:
   void calculated();
 
 private:
+  // The constructor's steps: the row of commands, the table with the log under it, the file
+  // choosers and the tray icon, then the looks at the files.
+  QHBoxLayout* BuildCommandRow();
+  QSplitter* BuildTableAndLog();
+  void SetUpChoosersAndTray();
+  void StartLooking();
   void Keep();            // writes the list to its file
   void WatchFiles();      // the file watch and the system's watcher follow the list
   void StartPending();    // starts a calculation of what waits, when none runs
