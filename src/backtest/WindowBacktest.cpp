@@ -3,10 +3,17 @@
 #include "backtest/History.h"
 #include "calculator/NeuralNetExtend.h"
 #include "calculator/WindowViews.h"
+#include "files/PriceList.h"
+#include "rtl/Exceptions.h"
 
 namespace qv {
 
+const char* const SNoHistory =
+    "A backtest needs a loaded price history: load an export or a .SAV file with Load first.";
+
 TBacktestRequest BacktestRequestOf(const TfrmNeuralNetExtend& Form) {
+  // Typed prices are no history to walk through.
+  if (LoadedPrices(Form).Count() == 0) throw Exception(SNoHistory);
   TBacktestRequest R;
   R.Settings.TakeProfit = TakeProfitPips(Form);
   R.Settings.StopLoss = StopLossPips(Form);

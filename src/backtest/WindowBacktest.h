@@ -9,6 +9,8 @@ namespace qv {
 
 class TfrmNeuralNetExtend;
 
+extern const char* const SNoHistory;
+
 /// A backtest as a window's command starts it.
 struct TBacktestRequest {
   THistory History;
@@ -21,7 +23,8 @@ struct TBacktestRequest {
 /// per signal, over the whole list. Reads the fields as Calculate does: a stop loss or take
 /// profit that is not a whole number raises the conversion error; a price of the list that is
 /// not a number raises its error naming the price; a list too short to test raises "No bar to
-/// test: ...". Nothing of the window is changed or stored.
+/// test: ..."; a window without a loaded list (typed prices) raises SNoHistory. Nothing of the
+/// window is changed or stored.
 TBacktestRequest BacktestRequestOf(const TfrmNeuralNetExtend& Form);
 
 }  // namespace qv

@@ -346,10 +346,11 @@ void TForm1::UpdateWindowMenu() {
 void TForm1::DetailedInstructions1Click() {
   const std::string Guide = GuideFile(ProgramFolder());
   if (Services().ShellOpen(Guide)) return;
-  // Without a viewer (or without the guide) the user still learns where it is.
+  // Without a viewer (or without the guide) the user still learns where it is: the path on a
+  // line of its own, so that the box does not wrap it at a slash.
   const std::string Text = QFileInfo::exists(QString::fromStdString(Guide))
-                               ? "No program to show PDF files was found. The user guide is the file " + Guide + "."
-                               : "The user guide " + Guide + " was not found.";
+                               ? "No program to show PDF files was found. The user guide is the file\n" + Guide
+                               : "The user guide was not found:\n" + Guide;
   Services().MessageBox(Text, "Detailed Instructions", TMsgDlgType::Information, TMsgDlgButtons::OK);
 }
 

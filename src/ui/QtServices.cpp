@@ -70,6 +70,7 @@ std::unique_ptr<QMessageBox> CreateMessageBox(std::string_view Text, std::string
   auto Box = std::make_unique<QMessageBox>(IconOf(Type), ToQString(Caption), ToQString(Text),
                                            Standard, Parent);
   Box->setTextFormat(Qt::PlainText);
+  Box->setTextInteractionFlags(Qt::TextSelectableByMouse);  // a path or an error can be copied
   return Box;
 }
 

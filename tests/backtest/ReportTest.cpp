@@ -271,6 +271,10 @@ TEST_F(WindowBacktestTest, TakesTheLoadedPricesTheirRangesAndTheFieldsWithoutCha
   EXPECT_EQ(test::MessageOf([&] { BacktestRequestOf(*Form); }), "'x' is not a valid floating point value (price 2)");
   Form->StopLossEdit.SetText("3.5");
   EXPECT_EQ(test::MessageOf([&] { BacktestRequestOf(*Form); }), "'3.5' is not a valid integer value");
+
+  // Only typed prices: no history at all.
+  Form->Memo5.Clear();
+  EXPECT_EQ(test::MessageOf([&] { BacktestRequestOf(*Form); }), SNoHistory);
 }
 
 }  // namespace

@@ -303,8 +303,7 @@ void BacktestWindowTest::closingTheCalculatorWindowEndsItsBacktest() {
 void BacktestWindowTest::aWindowWithoutHistoryOrWithBadFieldsSaysSo() {
   QVERIFY(!StartBacktest(*FWindow));
   QCOMPARE(FScript->Errors.size(), std::size_t(1));
-  QCOMPARE(FScript->Errors.back(),
-           std::string("No bar to test: the history holds 0 prices, and a backtest needs at least 11."));
+  QCOMPARE(FScript->Errors.back(), std::string(qv::SNoHistory));
   LoadExample(*FWindow, 14);
   FWindow->Model().StopLossEdit.SetText("abc");
   QVERIFY(!StartBacktest(*FWindow));

@@ -282,7 +282,7 @@ void MainWindowTest::instructionsOpenFromTheMenuAndThePicture() {
   QCOMPARE(FScript->Messages.size(), std::size_t(1));
   QCOMPARE(FScript->Messages[0].Caption, std::string("Detailed Instructions"));
   const std::string& Text = FScript->Messages[0].Text;
-  QVERIFY2(Text.find(Document) != std::string::npos, Text.c_str());
+  QVERIFY2(Text.ends_with("\n" + Document), Text.c_str());  // the path on a line of its own
   const bool Exists = QFileInfo::exists(QString::fromStdString(Document));
   QVERIFY2(Text.starts_with(Exists ? "No program to show PDF files was found." : "The user guide "), Text.c_str());
 }
