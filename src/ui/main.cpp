@@ -55,13 +55,15 @@ void ReleaseHeldMessages(QtMessageHandler Previous) {
 QString VersionText() { return QString::fromUtf8(qv::ProgramVersion.data(), qsizetype(qv::ProgramVersion.size())); }
 
 void Describe(QCommandLineParser& Parser) {
+  // Wrapped by hand: the parser prints the description as it stands, and a terminal has 80 columns.
   Parser.setApplicationDescription(
-      QStringLiteral("Buy, Sell and No trade signals from short price series, with stop-loss and take-profit "
-                     "levels.\n\nEach FILE opens in a calculator window of its own, as its Load command would: a "
-                     "signal data file (.SAV) or a Metatrader CSV, TradeStation XML or DealBook360 TXT export. "
-                     "Without files the program starts with one empty calculator window.\n\nOptions live in "
-                     "$XDG_CONFIG_HOME/quorvane/SYS (~/.config/quorvane/SYS); QUORVANE_OPTIONS=FILE names "
-                     "another file."));
+      QStringLiteral("Buy, Sell and No trade signals from short price series, with stop-loss and\n"
+                     "take-profit levels.\n\n"
+                     "Each FILE opens in a calculator window of its own, as its Load command would:\n"
+                     "a signal data file (.SAV) or a Metatrader CSV, TradeStation XML or DealBook360\n"
+                     "TXT export. Without files the program starts with one empty calculator window.\n\n"
+                     "Options live in $XDG_CONFIG_HOME/quorvane/SYS (~/.config/quorvane/SYS);\n"
+                     "QUORVANE_OPTIONS=FILE names another file."));
   Parser.addHelpOption();
   Parser.addVersionOption();
   Parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("Files to open."), QStringLiteral("[FILE...]"));

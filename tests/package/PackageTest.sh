@@ -100,6 +100,8 @@ check "versions" bash -c "[ \"\$('$ROOT/usr/bin/quorvane-cli' --version)\" = 'qu
 # it cannot start.
 check "quorvane --help-all answers without opening a window" bash -c "env -i PATH=/usr/bin:/bin HOME='$WORK' \
   '$ROOT/usr/bin/quorvane' --help-all | grep -q -- '--platform'"
+check "quorvane --help fits 80 columns" bash -c "env -i PATH=/usr/bin:/bin HOME='$WORK' \
+  '$ROOT/usr/bin/quorvane' --help >'$WORK/help' && ! awk 'length > 80' '$WORK/help' | grep ."
 check "quorvane without a display says so in one line" bash -c "out=\$(env -i PATH=/usr/bin:/bin HOME='$WORK' \
   '$ROOT/usr/bin/quorvane' 2>&1); status=\$?; [ \$status -eq 1 ] && [ \"\$(echo \"\$out\" | wc -l)\" -eq 1 ] && \
   echo \"\$out\" | grep -q '^quorvane: needs a desktop.*quorvane-cli' || { echo \"status \$status: \$out\"; exit 1; }"
