@@ -42,10 +42,10 @@ TSeriesResult SeriesResult(const TfrmNeuralNetExtend& Form, TWindowSeries Series
 /// Parameters a caller chooses before Calculate, as a user would in the window; an unset one
 /// stays as the window has it.
 struct TWindowChoices {
-  std::optional<int> TimeFrame;  // TimeFrameIndex
-  std::optional<int> Decimals;   // 1 to 5
-  std::optional<std::string> StopLoss, TakeProfit;  // pips, as typed
-  std::optional<bool> Smooth;    // smoothing of both series before teaching
+  std::optional<int> TimeFrame = std::nullopt;  // TimeFrameIndex
+  std::optional<int> Decimals = std::nullopt;   // 1 to 5
+  std::optional<std::string> StopLoss = std::nullopt, TakeProfit = std::nullopt;  // pips, as typed
+  std::optional<bool> Smooth = std::nullopt;    // smoothing of both series before teaching
 };
 void Choose(TfrmNeuralNetExtend& Form, const TWindowChoices& Choices);
 

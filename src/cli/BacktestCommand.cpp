@@ -193,19 +193,7 @@ std::string FilesTable(const std::vector<std::string>& Files, const std::vector<
     Rows.push_back({Name, std::to_string(R.Settings.From) + "-" + std::to_string(R.Settings.To), RecordText(R.Short),
                     RecordText(R.Long)});
   }
-  // Column widths from the complete rows; an error runs on from the second column.
-  std::vector<std::size_t> Width(Rows.front().size(), 0);
-  for (const auto& Row : Rows)
-    for (std::size_t c = 0; c < Row.size(); ++c)
-      if (Row.size() == Width.size() || c == 0) Width[c] = std::max(Width[c], Row[c].size());
-  std::string Text;
-  for (const auto& Row : Rows) {
-    std::string Line;
-    for (std::size_t c = 0; c < Row.size(); ++c)
-      Line += c + 1 < Row.size() ? Row[c] + std::string(Width[c] - Row[c].size() + 2, ' ') : Row[c];
-    Text += Line + "\n";
-  }
-  return Text;
+  return cli::AlignedColumns(Rows);
 }
 
 int RunSeveral(const TBacktestOptions& O) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -85,6 +86,22 @@ bool OutputIsTerminal() {
 }
 
 std::string ShownOnOutput(std::string_view Text) { return OutputIsTerminal() ? TerminalText(Text) : std::string(Text); }
+
+std::string AlignedColumns(const std::vector<std::vector<std::string>>& Rows) {
+  if (Rows.empty()) return {};
+  std::vector<std::size_t> Width(Rows.front().size(), 0);
+  for (const auto& Row : Rows)
+    for (std::size_t c = 0; c < Row.size() && c < Width.size(); ++c)
+      if (Row.size() == Width.size() || c == 0) Width[c] = std::max(Width[c], Row[c].size());
+  std::string Text;
+  for (const auto& Row : Rows) {
+    std::string Line;
+    for (std::size_t c = 0; c < Row.size(); ++c)
+      Line += c + 1 < Row.size() ? Row[c] + std::string(Width[c] - Row[c].size() + 2, ' ') : Row[c];
+    Text += Line + "\n";
+  }
+  return Text;
+}
 
 bool FlushOutput() {
   errno = 0;

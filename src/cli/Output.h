@@ -38,6 +38,11 @@ bool OutputIsTerminal();
 /// characters, line ends included, shown as "\xHH" (so a file name holding a line end cannot
 /// forge a line); elsewhere as it is.
 std::string ShownOnOutput(std::string_view Text);
+
+/// Rows of cells as lines of aligned columns, two blanks apart, the first row the header. The
+/// widths come from the rows as long as the header; a shorter row (a file and its error) runs
+/// on from its second cell.
+std::string AlignedColumns(const std::vector<std::vector<std::string>>& Rows);
 /// Hands what standard output holds to the system now (watch, line by line). False when a
 /// write to it has failed, now or before.
 bool FlushOutput();

@@ -94,21 +94,7 @@ std::string ScanTable(const std::vector<TScanResult>& Results, bool WithRecord) 
                     R.Long.NoData ? "-" : Trim(R.Long.Texts.Predicted)});
     if (WithRecord) Rows.back().push_back(RecordCell(R));
   }
-  // Column widths from the complete rows; an error runs on from the second column.
-  std::vector<std::size_t> Width(Rows.front().size(), 0);
-  for (const auto& Row : Rows)
-    if (Row.size() == Width.size())
-      for (std::size_t c = 0; c < Row.size(); ++c) Width[c] = std::max(Width[c], Row[c].size());
-  Width[0] = 0;
-  for (const auto& Row : Rows) Width[0] = std::max(Width[0], Row[0].size());
-  std::string Text;
-  for (const auto& Row : Rows) {
-    std::string Line;
-    for (std::size_t c = 0; c < Row.size(); ++c)
-      Line += c + 1 < Row.size() ? Row[c] + std::string(Width[c] - Row[c].size() + 2, ' ') : Row[c];
-    Text += Line + "\n";
-  }
-  return Text;
+  return AlignedColumns(Rows);
 }
 
 std::string SignalWords(const TScanResult& R) {
