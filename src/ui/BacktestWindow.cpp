@@ -168,11 +168,10 @@ TBacktestWindow::TBacktestWindow(TBacktestResult Result, THistory History, const
 
 QSize TBacktestWindow::SizeFor(const QSize& Available) const {
   const QMargins Margins = FLayout->contentsMargins();
-  const int Width = std::max({PleasantWidth, FScroll->widget()->sizeHint().width(), FButtons->sizeHint().width()}) +
-                    Margins.left() + Margins.right();
-  // The wrapped texts are as high as this width makes them, the charts at their least.
   const QWidget* Body = FScroll->widget();
-  const int BodyWidth = Width - Margins.left() - Margins.right();
+  const int BodyWidth = std::max({PleasantWidth, Body->sizeHint().width(), FButtons->sizeHint().width()});
+  const int Width = BodyWidth + Margins.left() + Margins.right();
+  // The wrapped texts are as high as this width makes them, the charts at their least.
   const int BodyHeight = Body->hasHeightForWidth() ? Body->heightForWidth(BodyWidth) : Body->sizeHint().height();
   const int Height = BodyHeight + ChartRoom + FLayout->spacing() + FButtons->sizeHint().height() + Margins.top() +
                      Margins.bottom();
