@@ -6,10 +6,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 #include "backtest/Report.h"
@@ -21,6 +24,13 @@ namespace qv {
 namespace {
 
 QString Text(const std::string& S) { return QString::fromStdString(S); }
+
+// Wide enough for both tables' figures side by side.
+constexpr int PleasantWidth = 1100;
+// The height the charts gain over their least where the screen has room.
+constexpr int ChartRoom = 150;
+// Room for a window manager's title bar and borders around the window.
+constexpr QSize FrameRoom(16, 48);
 
 // The summary of one series under its title: a row per figure, a column for the signal and
 // each baseline, then the verdict and the predicted price's error; a caveat above the table
@@ -73,7 +83,7 @@ QWidget* SummaryBox(const TSeriesReport& Series, const char* Title, const char* 
   }
   Table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   // Every row one line high, the whole table shown without scrolling.
-  const int RowHeight = Table->fontMetrics().height() + 6;
+  const int RowHeight = Table->fontMetrics().height() + 4;
   Table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   Table->verticalHeader()->setDefaultSectionSize(RowHeight);
   Table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -104,7 +114,14 @@ TBacktestWindow::TBacktestWindow(TBacktestResult Result, THistory History, const
   FSaveDialog.OverwritePrompt = true;
 
   FLayout = new QVBoxLayout(this);
-  auto* Buttons = new QHBoxLayout;
+  // The figures fill the window, their charts taking what room there is; on a screen too low
+  // even for the charts' least they scroll, and the buttons under them stay in view.
+  FScroll = new QScrollArea(this);
+  FScroll->setObjectName(QStringLiteral("Figures"));
+  FScroll->setWidgetResizable(true);
+  FScroll->setFrameShape(QFrame::NoFrame);
+  FLayout->addWidget(FScroll, 1);
+  auto* Buttons = FButtons = new QHBoxLayout;
   auto* Export = new QPushButton(QStringLiteral("Export CSV..."), this);
   Export->setObjectName(QStringLiteral("ExportCsv"));
   // Another spread or horizon scores the same signals again at once: no teaching.
@@ -146,7 +163,24 @@ TBacktestWindow::TBacktestWindow(TBacktestResult Result, THistory History, const
   connect(FHorizon, &QSpinBox::editingFinished, this, ScoreIfChanged);
   connect(Close, &QPushButton::clicked, this, &QWidget::close);
   ShowResult();
-  resize(1100, 760);
+  resize(sizeHint());
+}
+
+QSize TBacktestWindow::SizeFor(const QSize& Available) const {
+  const QMargins Margins = FLayout->contentsMargins();
+  const QWidget* Body = FScroll->widget();
+  const int BodyWidth = std::max({PleasantWidth, Body->sizeHint().width(), FButtons->sizeHint().width()});
+  const int Width = BodyWidth + Margins.left() + Margins.right();
+  // The wrapped texts are as high as this width makes them, the charts at their least.
+  const int BodyHeight = Body->hasHeightForWidth() ? Body->heightForWidth(BodyWidth) : Body->sizeHint().height();
+  const int Height = BodyHeight + ChartRoom + FLayout->spacing() + FButtons->sizeHint().height() + Margins.top() +
+                     Margins.bottom();
+  return QSize(Width, Height).boundedTo(Available - FrameRoom).expandedTo(minimumSizeHint());
+}
+
+QSize TBacktestWindow::sizeHint() const {
+  const QScreen* Screen = screen();
+  return SizeFor(Screen ? Screen->availableGeometry().size() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 }
 
 void TBacktestWindow::ShowResult() {
@@ -174,13 +208,8 @@ void TBacktestWindow::ShowResult() {
   Charts->addWidget(LongChart);
   Layout->addLayout(Charts, 1);
 
-  if (FBody) {
-    FLayout->replaceWidget(FBody, Body);
-    delete FBody;
-  } else {
-    FLayout->insertWidget(0, Body, 1);
-  }
-  FBody = Body;
+  delete FScroll->takeWidget();
+  FScroll->setWidget(Body);
 }
 
 void TBacktestWindow::ScoreAgain() {

@@ -498,16 +498,21 @@ void TCalculatorWindow::ShowRecord(const TRecordOutcome* Outcome) {
     Label->clear();
   }
   if (Outcome == nullptr) return;
+  // A line too long for its label (an error, a wide font) ends in an ellipsis; the tooltip has it whole.
+  const auto Show = [](QLabel* Label, const QString& Line, const QString& Tip) {
+    Label->setText(Label->fontMetrics().elidedText(Line, Qt::ElideRight, Label->width()));
+    Label->setToolTip(Tip);
+  };
   if (!Outcome->Record) {
-    FRecordTexts[0]->setText(QStringLiteral("No record: ") + ToQString(Outcome->Error));
+    const QString Line = QStringLiteral("No record: ") + ToQString(Outcome->Error);
+    Show(FRecordTexts[0], Line, Line);
     return;
   }
   const TRecord& R = *Outcome->Record;
+  // The bars counted go to the tooltip: the line keeps its room for the longest verdict.
   const QString Stretch = QStringLiteral("Last %1 bars: ").arg(R.To - R.From + 1);
-  for (const auto& [Label, Series] : {std::pair{FRecordTexts[0], &R.Short}, std::pair{FRecordTexts[1], &R.Long}}) {
-    Label->setText(Stretch + ToQString(RecordText(*Series)));
-    Label->setToolTip(ToQString(Series->Verdict.Sentence));
-  }
+  for (const auto& [Label, Series] : {std::pair{FRecordTexts[0], &R.Short}, std::pair{FRecordTexts[1], &R.Long}})
+    Show(Label, ToQString(RecordText(*Series)), Stretch + ToQString(Series->Verdict.Sentence));
 }
 
 void TCalculatorWindow::Observe(TChangeSignal& Signal, std::function<void()> Sync) {

@@ -26,7 +26,8 @@ const QColor kOpenBand(255, 236, 200, 150);  // light amber: trades not closed y
 
 TEquityChartBox::TEquityChartBox(const TSeriesReport& Series, std::string Title, QWidget* Parent)
     : QWidget(Parent), FSeries(Series), FTitle(std::move(Title)) {
-  setMinimumSize(360, 220);
+  // The least that shows its curves: the result window gives it more where the screen has room.
+  setMinimumSize(360, 150);
 }
 
 void TEquityChartBox::paintEvent(QPaintEvent*) {

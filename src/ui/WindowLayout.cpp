@@ -27,6 +27,7 @@ constexpr int kLongPicture = 943;
 constexpr int kLevelGap = 4;       // between a level's room and the picture
 constexpr int kPredictedIndent = 15;  // "Predicted price:" is wider than the levels' captions
 constexpr int kTextHeight = 18;   // a result text
+constexpr int kRecordWidth = 440;  // a record line: the room of its chart group's title
 
 constexpr TControlLayout Box(std::string_view Name, TControlKind Kind, int Left, int Top, int Width, int Height,
                              TBackdrop Backdrop = TBackdrop::None) {
@@ -117,9 +118,10 @@ constexpr std::array kLayout = {
     // client area has no room under the probability texts.
     Text("ShortTermConsensusText", K::ResultText, 220, 325, 240, 12, 17, true),
     Text("LongTermConsensusText", K::ResultText, 734, 325, 240, 12, 17, true),
-    // The record of each signal on the loaded file, between the group's title and its chart.
-    Text("ShortTermRecordText", K::RecordText, 30, 342, ChartWidth, 11, 15),
-    Text("LongTermRecordText", K::RecordText, 544, 342, ChartWidth, 11, 15),
+    // The record of each signal on the loaded file, between the group's title and its chart,
+    // as wide as that title's room: the longest verdict fits.
+    Text("ShortTermRecordText", K::RecordText, 22, 342, kRecordWidth, 11, 15),
+    Text("LongTermRecordText", K::RecordText, 536, 342, kRecordWidth, 11, 15),
     SignalPicture("Image4", kShortPicture), SignalPicture("Image5", kLongPicture),
     Picture("Image20", K::SignalMark, kShortPicture + 5, 209, A::MarkBuy),
     Picture("Image21", K::SignalMark, kLongPicture + 5, 209, A::MarkBuy),

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,8 @@
 #include "../calculator/WindowFixture.h"
 #include "backtest/EquityChart.h"
 #include "backtest/History.h"
+#include "backtest/Record.h"
+#include "backtest/Verdict.h"
 #include "backtest/WindowBacktest.h"
 #include "rtl/Exceptions.h"
 #include "rtl/TextFiles.h"
@@ -98,6 +103,45 @@ TEST(ReportTest, SummaryRowsOfTheSignalAndItsBaselines) {
   const std::string Text = SummaryText(R);
   EXPECT_NE(Text.find("Short term  "), std::string::npos);
   EXPECT_NE(Text.find("Long term  "), std::string::npos);
+}
+
+// The user guide quotes the verdict, the record line and the Record column: its quotes are the
+// words the program writes for those figures.
+TEST(ReportTest, TheGuidesQuotesAreTheReportsOwnWords) {
+  // Bars shared with a baseline, OnlySignal and OnlyBaseline of them right for one side alone.
+  const auto Paired = [](int Bars, int SignalHits, int OnlySignal, int OnlyBaseline) {
+    TPairedStats P;
+    P.Bars = Bars;
+    P.SignalHits = SignalHits;
+    P.BaselineHits = SignalHits - OnlySignal + OnlyBaseline;
+    P.OnlySignal = OnlySignal;
+    P.OnlyBaseline = OnlyBaseline;
+    return P;
+  };
+  const auto Series = [](int Hits, int Directions, const TPairedStats& LastMove, const TPairedStats& AlwaysBuy) {
+    TSeriesReport S;
+    S.Signal.Stats.Hits = Hits;
+    S.Signal.Stats.Directions = Directions;
+    S.Verdict = VerdictOf(S.Signal.Stats, LastMove, AlwaysBuy);
+    return S;
+  };
+  // 141 of 293 right; 23 against 30 bars where one side alone was right (p = 0.41), 16 against 20 (p = 0.62).
+  const TSeriesReport Coin = Series(141, 293, Paired(293, 141, 23, 30), Paired(293, 141, 16, 20));
+  // 79 of 164 right, the last move 80 of the same bars; the long term 87 of 170.
+  TRecord Record;
+  Record.Short = Series(79, 164, Paired(164, 79, 20, 21), Paired(164, 79, 20, 21));
+  Record.Long = Series(87, 170, Paired(170, 87, 10, 10), Paired(170, 87, 10, 10));
+
+  std::ifstream File(QUORVANE_GUIDE_HTML);
+  ASSERT_TRUE(File);
+  std::stringstream Html;
+  Html << File.rdbuf();
+  std::string Guide;  // every run of blanks and line ends one blank, as a reader sees it
+  for (const char C : Html.str())
+    if (!std::isspace(static_cast<unsigned char>(C))) Guide += C;
+    else if (!Guide.empty() && Guide.back() != ' ') Guide += ' ';
+  for (const std::string& Quote : {Coin.Verdict.Sentence, RecordText(Record.Short), RecordSummary(Record)})
+    EXPECT_NE(Guide.find(Quote), std::string::npos) << Quote;
 }
 
 // Trades that never close: nine closes of 1.1000, then a pip up each bar to 1.1007; the short

@@ -12,6 +12,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -52,6 +55,7 @@ private slots:
   void runShowsProgressThenTheResultWindow();
   void exportWritesOneRowPerBarAndAFailedWriteLosesNothing();
   void scoringAgainTakesTheSpreadAndHorizonOfItsFields();
+  void itFitsASmallScreenWithItsButtonsInView();
   void cancelShowsNothing();
   void closingTheCalculatorWindowEndsItsBacktest();
   void aWindowWithoutHistoryOrWithBadFieldsSaysSo();
@@ -271,6 +275,47 @@ void BacktestWindowTest::scoringAgainTakesTheSpreadAndHorizonOfItsFields() {
   QCOMPARE(Result->Result().Settings.Horizon, 7);
   QVERIFY(Result->findChild<QLabel*>(QStringLiteral("Description"))->text().contains(QStringLiteral("horizon 7 bars")));
   QVERIFY(FScript->Errors.empty());
+  Result->close();
+}
+
+void BacktestWindowTest::itFitsASmallScreenWithItsButtonsInView() {
+  LoadExample(*FWindow, 14);  // every trade open: a caveat above each table, the tallest figures
+  QVERIFY(StartBacktest(*FWindow));
+  TBacktestWindow* Result = RunToTheEnd(*FWindow);
+  QVERIFY(Result);
+  const QSize Frame(16, 40);  // a window manager's title bar and borders
+  const auto Fits = [&](QSize Window, QSize Screen) {
+    return Window.width() + Frame.width() <= Screen.width() && Window.height() + Frame.height() <= Screen.height();
+  };
+  QVERIFY(Fits(Result->sizeHint(), Result->screen()->availableGeometry().size()));
+
+  auto* Scroll = Result->findChild<QScrollArea*>(QStringLiteral("Figures"));
+  auto* Chart = Result->findChild<QWidget*>(QStringLiteral("ShortTermEquity"));
+  QVERIFY(Scroll && Chart);
+  int SmallChart = 0;
+  for (const QSize Screen : {QSize(1280, 720), QSize(1920, 1080)}) {
+    const QString Name = QStringLiteral("%1x%2").arg(Screen.width()).arg(Screen.height());
+    const QSize Size = Result->SizeFor(Screen);
+    QVERIFY2(Fits(Size, Screen), qPrintable(Name));
+    Result->resize(Size);
+    QTRY_COMPARE(Result->size(), Size);
+    QCoreApplication::processEvents();
+    // The row under the figures is whole inside the window.
+    for (const char* Control : {"ExportCsv", "Spread", "Horizon", "ScoreAgain", "Close"}) {
+      const auto* Widget = Result->findChild<QWidget*>(QLatin1String(Control));
+      QVERIFY2(Widget && Widget->isVisible(), Control);
+      QVERIFY2(Result->rect().contains(QRect(Widget->mapTo(Result, QPoint(0, 0)), Widget->size())),
+               qPrintable(Name + QLatin1Char(' ') + QLatin1String(Control)));
+    }
+    QVERIFY2(Chart->height() >= Chart->minimumHeight(), qPrintable(Name));
+    if (Screen.height() == 720) {
+      SmallChart = Chart->height();
+    } else {
+      // Where the screen has room, everything is in view at once and the charts are taller.
+      QVERIFY(!Scroll->verticalScrollBar()->isVisible());
+      QVERIFY2(Chart->height() > SmallChart, qPrintable(QString::number(Chart->height())));
+    }
+  }
   Result->close();
 }
 

@@ -35,6 +35,8 @@
 #include "support/ScriptedServices.h"
 #include "rtl/Random.h"
 #include "backtest/Record.h"
+#include "backtest/Report.h"
+#include "backtest/Verdict.h"
 #include "ui/ChartBox.h"
 #include "ui/PictureButton.h"
 #include "ui/RecordRun.h"
@@ -773,11 +775,26 @@ void CalculatorWindowTest::theRecordOfTheLoadedFileFollowsCalculate() {
   QVERIFY(Short->text().startsWith(QStringLiteral("Record of the last 20 bars: teaching")));
   QSignalSpy Ended(Run, &qv::TRecordRun::ended);
   QVERIFY(Ended.wait(60000));
-  const QString Known = QStringLiteral("Last 20 bars: Right 100% of 20 - last move 100% - beats chance, not the baselines");
+  const QString Known = QStringLiteral("Right 100% of 20 - last move 100% - beats chance, not the baselines");
   QCOMPARE(Short->text(), Known);
   QCOMPARE(Long->text(), Known);
-  QVERIFY(Short->toolTip().startsWith(QStringLiteral("Beats chance, not the last move or always Buy: right 100.0% of 20")));
+  QVERIFY(Short->toolTip().startsWith(
+      QStringLiteral("Last 20 bars: Beats chance, not the last move or always Buy: right 100.0% of 20")));
   QTRY_VERIFY(!FWindow->RunningRecord());
+  // The widest line a record of up to 5000 bars writes fits, whole, in either label.
+  qv::TSeriesReport Worse;
+  Worse.Signal.Stats.Hits = 2399;
+  Worse.Signal.Stats.Directions = 4999;
+  qv::TPairedStats Better;  // the baseline right on 600 bars more than the signal
+  Better.Bars = 4999;
+  Better.SignalHits = 2399;
+  Better.BaselineHits = 2999;
+  Better.OnlyBaseline = 600;
+  Worse.Verdict = qv::VerdictOf(Worse.Signal.Stats, Better, Better);
+  const QString Widest = QString::fromStdString(qv::RecordText(Worse));
+  QCOMPARE(Widest, QStringLiteral("Right 48% of 4999 - last move 60% - worse than the last move or always Buy"));
+  for (const QLabel* Label : {Short, Long})
+    QVERIFY2(Label->fontMetrics().horizontalAdvance(Widest) <= Label->width(), qPrintable(Label->objectName()));
 
   // Its Cancel stops the next one and leaves no line; Clear and Load take the line away.
   Click("Image12");

@@ -4,7 +4,8 @@
 // in "From File" mode and calculated, with the record of its signals, the error box, a window whose bad price is marked, a
 // calculation in progress with its Cancel button and the focus frame of a picture button,
 // the options dialog, the about box, a help
-// balloon over its calculator window, the result window of a backtest, a window showing the
+// balloon over its calculator window, the result window of a backtest (at full size and as on
+// a 1280x720 screen), a window showing the
 // consensus of several trainings, the watchlist with a changed signal and its records, and the first page of
 // the user guide. Run at a device pixel
 // ratio of 2 (QT_SCALE_FACTOR=2), it renders a calculated window and its chart instead.
@@ -16,11 +17,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -349,8 +352,13 @@ int main(int argc, char** argv) {
     if (Result) {
       qv::TBacktestWindow Backtest(std::move(*Result), std::move(Request.History), Request.Title);
       Backtest.show();
+      // Everything in view, as on a large screen; then as on 1280x720, the figures scrolling.
+      Backtest.resize(Backtest.SizeFor(QSize(1920, 1080)));
       Settle();
       Ok = Save(WithTitleBar(Backtest), Folder, QStringLiteral("backtest.png")) && Ok;
+      Backtest.resize(Backtest.SizeFor(QSize(1280, 720)));
+      Settle();
+      Ok = Save(WithTitleBar(Backtest), Folder, QStringLiteral("backtest-small.png")) && Ok;
     } else {
       Ok = false;
     }
@@ -401,6 +409,12 @@ int main(int argc, char** argv) {
     }
     Window.resize(2000, 330);
     Settle();
+    // Wide enough for every column, the Record column's texts whole.
+    const int Columns = Window.Table->horizontalHeader()->length() + Window.width() - Window.Table->viewport()->width();
+    if (Columns > Window.width()) {
+      Window.resize(Columns, 330);
+      Settle();
+    }
     Ok = Computed() && Save(WithTitleBar(Window), Folder, QStringLiteral("watchlist.png")) && Ok;
   }
 
