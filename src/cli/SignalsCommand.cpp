@@ -82,6 +82,7 @@ int RunSignals(const TSignalsArguments& A, TTerminalServices& Terminal) {
   if (A.CsvFile) CheckOutputFile(*A.CsvFile, A.File ? std::vector<std::string>{*A.File} : std::vector<std::string>{});
   if (A.Seed) SetRepeatableSeed(*A.Seed);
   TfrmNeuralNetExtend Form(nullptr);
+  Form.KeepsLoadedRanges = false;
   const auto ChooseOptions = [&] {
     if (A.TimeFrame) Form.TimeFrameComboBox.SetItemIndex(*A.TimeFrame);
     if (A.Decimals) Form.DecimalComboBox.SetItemIndex(*A.Decimals - 1);
