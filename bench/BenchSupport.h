@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,28 +20,43 @@ extern char** environ;
 
 namespace qv::bench {
 
-/// The lines (without line ends) of a classic Metatrader export of fifteen-minute bars,
-/// date,time,open,high,low,close,volume: a fixed linear congruential walk, so every run tests
-/// the same prices. Each close moves by up to Move / 2 either way; the high and low reach up
-/// to 255 Wick beyond the bar's body.
+/// A classic Metatrader export of fifteen-minute bars, date,time,open,high,low,close,volume,
+/// made one line at a time: a fixed linear congruential walk, so every run tests the same
+/// prices. Each close moves by up to Move / 2 either way; the high and low reach up to 255
+/// Wick beyond the bar's body.
+class TMetatraderWalk {
+public:
+  TMetatraderWalk(double Move, double Wick) : FMove(Move), FWick(Wick) {}
+  /// The next line, without a line end; valid until the next call.
+  std::string_view Next() {
+    FState = FState * 1664525u + 1013904223u;
+    const double Open = FClose;
+    FClose = Open + (static_cast<double>(FState >> 8) / 16777216.0 - 0.5) * FMove;
+    const double High = (Open > FClose ? Open : FClose) + static_cast<double>(FState & 0xFF) * FWick;
+    const double Low = (Open < FClose ? Open : FClose) - static_cast<double>((FState >> 4) & 0xFF) * FWick;
+    const long long Minutes = FBar++ * 15;
+    const long long Day = Minutes / 1440;
+    const int Length = std::snprintf(FLine, sizeof FLine, "2024.%02d.%02d,%02d:%02d,%.5f,%.5f,%.5f,%.5f,%u",
+                                     static_cast<int>(1 + Day / 28 % 12), static_cast<int>(1 + Day % 28),
+                                     static_cast<int>(Minutes / 60 % 24), static_cast<int>(Minutes % 60), Open, High,
+                                     Low, FClose, 150 + (FState >> 20) % 900);
+    return std::string_view(FLine, static_cast<std::size_t>(Length));
+  }
+
+private:
+  double FMove, FWick;
+  unsigned FState = 20240305u;
+  double FClose = 1.08512;
+  long long FBar = 0;
+  char FLine[96];
+};
+
+/// The first Lines lines of a TMetatraderWalk(Move, Wick).
 inline std::vector<std::string> MetatraderLines(int Lines, double Move, double Wick) {
   std::vector<std::string> Out;
   Out.reserve(static_cast<std::size_t>(Lines));
-  unsigned State = 20240305u;
-  double Close = 1.08512;
-  char Line[96];
-  for (int i = 0; i < Lines; ++i) {
-    State = State * 1664525u + 1013904223u;
-    const double Open = Close;
-    Close = Open + (static_cast<double>(State >> 8) / 16777216.0 - 0.5) * Move;
-    const double High = (Open > Close ? Open : Close) + static_cast<double>(State & 0xFF) * Wick;
-    const double Low = (Open < Close ? Open : Close) - static_cast<double>((State >> 4) & 0xFF) * Wick;
-    const int Minutes = i * 15;
-    const int Day = Minutes / 1440;
-    std::snprintf(Line, sizeof Line, "2024.%02d.%02d,%02d:%02d,%.5f,%.5f,%.5f,%.5f,%u", 1 + Day / 28 % 12,
-                  1 + Day % 28, Minutes / 60 % 24, Minutes % 60, Open, High, Low, Close, 150 + (State >> 20) % 900);
-    Out.emplace_back(Line);
-  }
+  TMetatraderWalk Walk(Move, Wick);
+  for (int i = 0; i < Lines; ++i) Out.emplace_back(Walk.Next());
   return Out;
 }
 

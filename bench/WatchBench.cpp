@@ -177,11 +177,17 @@ void BM_ThousandRewrites(benchmark::State& State) {
       Writing = false;
     });
     std::string Last;
+    // Each content taken as the lines it was read as, each ended by LF as the versions are.
+    const TContentReader Lines = [](const std::string&, TTextLineReader& Reader) -> std::any {
+      std::string Text;
+      for (std::string_view Line; Reader.ReadLine(Line);) Text.append(Line).append("\n");
+      return Text;
+    };
     const auto Look = [&] {
-      for (const TFileChange& Change : Watch.Look()) {
-        if (!Change.Text) continue;
+      for (const TFileChange& Change : Watch.Look(Lines)) {
+        if (!Change.Content.has_value()) continue;
         ++Taken;
-        Last = *Change.Text;
+        Last = std::any_cast<std::string>(Change.Content);
         if (std::find(Versions.begin(), Versions.end(), Last) == Versions.end()) ++Half;
       }
       std::this_thread::sleep_for(100ms);

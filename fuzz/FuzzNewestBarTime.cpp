@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   using namespace qv;
   const std::string_view Text(reinterpret_cast<const char*>(Data), Size);
   for (const TExportFormat& Format : ExportFormats()) {
-    const std::string Time = Format.NewestBarTime(Text);
+    const std::string Time = NewestBarTime(Format, Text);
     if (Time.find_first_of("\r\n") != std::string::npos) fuzz::Fail("a time of more than one line");
   }
   return 0;

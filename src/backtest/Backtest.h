@@ -28,6 +28,7 @@ struct THistory {
   std::vector<TBar> Bars;  // oldest first; without high and low both are the close
   bool HasRange = false;   // real highs and lows: some bar's high or low differs from its close
   bool HasOpen = false;    // with the range, the export's opens
+  int Before = 0;          // bars of the file before the first one held (a record's history holds its last bars only)
   /// How its trades fill: on the closes without a range, at the open with opens, else at the level.
   TFillRule Fills() const { return !HasRange ? TFillRule::Close : HasOpen ? TFillRule::Open : TFillRule::Level; }
 };

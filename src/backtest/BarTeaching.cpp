@@ -58,7 +58,7 @@ void SetBarInputs(const THistory& History, int T, const TSignalSettings& Signal,
   TSignalInputs Loaded = LoadedSignalInputs(Closes, Signal);
   Task.Short = std::move(Loaded.Short);
   Task.Long = std::move(Loaded.Long);
-  Task.Bar = T + 1;
+  Task.Bar = History.Before + T + 1;
 }
 
 std::optional<std::vector<TBarSignals>> TeachBars(TTrainingBatch& Batch, std::size_t Count, int Runs,

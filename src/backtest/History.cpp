@@ -44,11 +44,24 @@ THistory HistoryOfPrices(const std::vector<std::string>& Prices, const std::vect
   return HistoryOf(Close, High, Low, Open);
 }
 
-THistory HistoryOfExport(const std::string& FileName, const std::string& Text) {
-  const TExportFormat* Format = ExportFormatOf(FileName);
-  if (Format == nullptr) throw EInOutError(SUnsupportedFormat);
-  const TPriceHistory Read = Format->ReadHistory(TExportSource{FileName, Text});
-  return HistoryOf(Read.Close, Read.High, Read.Low, Read.Open);
+void THistoryTail::Take(const TBarRead& Bar) {
+  FRange = FRange && Bar.Range;
+  FOpens = FOpens && Bar.Opens;
+  FMoved = FMoved || (Bar.Range && (Bar.High != Bar.Close || Bar.Low != Bar.Close));
+  FBars.push_back({Bar.Close, Bar.High, Bar.Low, Bar.Open});
+  if (FBars.size() > FKeep) {
+    FBars.pop_front();
+    ++FBefore;
+  }
+}
+
+THistory THistoryTail::History() const {
+  THistory H;
+  H.Bars.assign(FBars.begin(), FBars.end());
+  H.HasRange = !H.Bars.empty() && FRange && FMoved;
+  H.HasOpen = H.HasRange && FOpens;
+  H.Before = FBefore;
+  return H;
 }
 
 THistoryFile LoadHistory(const std::string& FileName) {

@@ -2,11 +2,14 @@
 // calculator window's loaded price list.
 #pragma once
 
+#include <algorithm>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "backtest/Backtest.h"
+#include "files/PriceExports.h"
 
 namespace qv {
 
@@ -25,9 +28,24 @@ struct THistoryFile {
 /// format!".
 THistoryFile LoadHistory(const std::string& FileName);
 
-/// The history of an export whose whole content is Text (a content a file watch took), read as
-/// LoadHistory reads the file FileName; its extension chooses the reader.
-THistory HistoryOfExport(const std::string& FileName, const std::string& Text);
+/// The newest bars of an export as its bar reader hands them over: the last Keep of them, the
+/// ones before counted in THistory::Before, with the range and the opens decided over every bar
+/// as for the whole history. A record looks at the last bars of a history only
+/// (RecordHistoryBars), so a huge export costs it no more than a short one.
+class THistoryTail {
+public:
+  explicit THistoryTail(int Keep) : FKeep(static_cast<std::size_t>(std::max(1, Keep))) {}
+  void Take(const TBarRead& Bar);
+  THistory History() const;
+
+private:
+  std::size_t FKeep;
+  std::deque<TBar> FBars;    // the newest bars, oldest first
+  int FBefore = 0;           // bars dropped before them
+  bool FRange = true;        // every bar has a high and a low
+  bool FOpens = true;        // and an open
+  bool FMoved = false;       // some bar's high or low differs from its close
+};
 
 /// A history of price texts, such as a window's loaded price list, with the high and low of
 /// each price when there is one of each for every price (a range only when some bar's high or

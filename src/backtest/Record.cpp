@@ -53,6 +53,12 @@ std::uint64_t FreshSeed() {
 
 }  // namespace
 
+int RecordHistoryBars(int Bars) {
+  // The last Bars bars that have a later bar, the 49 closes before the first of them that its
+  // long-term series holds, and the last bar.
+  return std::max(1, Bars) + LongTermLimit;
+}
+
 std::string RecordSummary(const TRecord& Record) {
   const std::string &ShortWords = Record.Short.Verdict.Words, &LongWords = Record.Long.Verdict.Words;
   if (ShortWords == LongWords)
@@ -156,7 +162,8 @@ std::optional<std::vector<TRecordOutcome>> TRecordBook::Records(std::span<const 
     }
     try {
       const TBacktestResult R = ScoreBacktest(*Jobs[j].History, Plan.Settings, Short, Long);
-      Outcome.Record = TRecord{R.Settings.From, R.Settings.To, R.Short, R.Long, Plan.Taught};
+      const int Before = Jobs[j].History->Before;  // bars counted from the file's first
+      Outcome.Record = TRecord{Before + R.Settings.From, Before + R.Settings.To, R.Short, R.Long, Plan.Taught};
       Keep.emplace_back(j, std::move(Kept));
     } catch (...) {
       Outcome.Error = ErrorText(std::current_exception());

@@ -36,6 +36,10 @@ struct TRecordJob {
   int Bars = DefaultRecordBars;
 };
 
+/// How many of the last bars of a history a record of Bars bars looks at: the bars it scores,
+/// with the long-term series of the first of them before it and the bar after the last.
+int RecordHistoryBars(int Bars);
+
 /// A record in a table cell: "Short 48% of 164, long 51% of 170: no edge shown", or with a
 /// verdict each where they differ: "Short 48% of 164: no edge shown; long 38% of 170: worse than chance".
 std::string RecordSummary(const TRecord& Record);

@@ -2,6 +2,8 @@
 // restore of a signal data file.
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <memory>
 #include <utility>
 
 #include "calculator/NeuralNetExtend.h"
@@ -15,6 +17,20 @@ namespace {
 
 const char* const SInformation = "Information";
 const char* const SUnusablePrice = "'%s' is not a usable price: a price must lie between -1000000000 and 1000000000";
+
+// The high, low and open of the bars of an export as its bar reader reads them, and how many
+// bars it read.
+struct TLoadedRanges {
+  std::vector<double> High, Low, Open;
+  int Bars = 0;
+  void Take(const TBarRead& Bar) {
+    ++Bars;
+    if (!Bar.Range) return;
+    High.push_back(Bar.High);
+    Low.push_back(Bar.Low);
+    if (Bar.Opens) Open.push_back(Bar.Open);
+  }
+};
 
 void SetChoice(TComboBoxState& Choice, int Index) {
   // An index outside the list leaves the choice as it is.
@@ -191,20 +207,39 @@ TCommandOutcome TfrmNeuralNetExtend::LoadPriceFile(const std::optional<std::stri
     Services().MessageBox(SUnsupportedFormat, SInformation, TMsgDlgType::Information, TMsgDlgButtons::OK);
     return TCommandOutcome::Refused;
   }
+  // One reading of the file: the prices, the most decimals one is written with and, for the
+  // window's backtest, the high, low and open of every bar.
   TPriceList Prices;
-  Format->ReadPrices(TExportSource{FileName, {}}, [&](std::string_view Price) { Prices.Add(Price); });
+  std::optional<int> MostWritten;
+  const auto TakePrice = [&](std::string_view Price) {
+    Prices.Add(Price);
+    if (const std::optional<int> Written = WrittenDecimals(Price)) MostWritten = std::max(MostWritten.value_or(0), *Written);
+  };
+  TLoadedRanges Ranges;
+  const std::unique_ptr<TExportReader> PriceReader = Format->PriceReader(FileName, TakePrice);
+  const std::unique_ptr<TExportReader> BarReader =
+      KeepsLoadedRanges ? Format->BarReader(FileName, [&](const TBarRead& Bar) { Ranges.Take(Bar); }) : nullptr;
+  std::vector<TExportReader*> Readers{PriceReader.get()};
+  if (BarReader) Readers.push_back(BarReader.get());
+  const std::vector<std::exception_ptr> Errors = ReadExport(TExportSource{FileName, {}}, Readers);
+  if (Errors[0]) std::rethrow_exception(Errors[0]);
   NewestPrices(Prices, FileName);  // raises for a bad one before anything changes
 
   // The prices of another instrument, or of another time, replace the window's: its results
   // are those of the prices it showed before and go until the next Calculate.
   ResetResults();
-  TakeInstrumentOf(FileName, qv::QuotedDecimals(Prices));
+  TakeInstrumentOf(FileName, MostWritten ? std::optional<int>(qv::QuotedDecimals(*MostWritten)) : std::nullopt);
   Memo5 = std::move(Prices);
   FLoadedExport = FileName;
   SetCaption("Calculate - " + ExtractFileName(FileName));
   ShowLoadedPrices();
   NotCalculated = true;
-  KeepLoadedRanges(FileName);
+  // The high, low and open are only for a backtest, which checks its levels on the closes when
+  // the bars cannot be read. None of an export loaded before stays.
+  const bool RangesRead = BarReader && !Errors[1] && Ranges.Bars == Memo5.Count() && !Ranges.High.empty();
+  LoadedHigh = RangesRead ? std::move(Ranges.High) : std::vector<double>();
+  LoadedLow = RangesRead ? std::move(Ranges.Low) : std::vector<double>();
+  LoadedOpen = RangesRead ? std::move(Ranges.Open) : std::vector<double>();
   return TCommandOutcome::Done;
 }
 
@@ -239,23 +274,6 @@ void TfrmNeuralNetExtend::TakeInstrumentOf(const std::string& FileName, std::opt
     TimeFrameComboBox.SetItemIndex(*Name.TimeFrame);  // its change reaction reads the settings
   else
     TimeFrameComboBoxChange();
-}
-
-void TfrmNeuralNetExtend::KeepLoadedRanges(const std::string& FileName) {
-  // The prices are loaded; the high, low and open of their bars are only for a backtest,
-  // which checks its levels on the closes when they cannot be read. None of an export loaded
-  // before stays.
-  LoadedHigh.clear();
-  LoadedLow.clear();
-  LoadedOpen.clear();
-  try {
-    TPriceHistory History = ReadPriceHistory(FileName);
-    if (!History.HasRange() || History.Close.size() != static_cast<std::size_t>(Memo5.Count())) return;
-    LoadedHigh = std::move(History.High);
-    LoadedLow = std::move(History.Low);
-    LoadedOpen = std::move(History.Open);
-  } catch (const Exception&) {
-  }
 }
 
 }  // namespace qv

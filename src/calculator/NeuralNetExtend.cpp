@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "calculator/SignalInputs.h"
+#include "calculator/TypicalMove.h"
 #include "files/ExportFormats.h"
 #include "files/Instrument.h"
 #include "files/Options.h"
@@ -622,7 +623,7 @@ struct TfrmNeuralNetExtend::TResultSnapshot {
   bool ShortTermNoData = false, LongTermNoData = false;
   float ShortTermBuy = 0, ShortTermSell = 0, LongTermBuy = 0, LongTermSell = 0;
   TConsensus ShortTermConsensus, LongTermConsensus;
-  std::vector<std::string> Memo5;
+  int Memo5Count = 0;  // Calculate only appends to the loaded list (the fields, to an empty one)
 };
 
 namespace {
@@ -667,7 +668,7 @@ TfrmNeuralNetExtend::TResultSnapshot TfrmNeuralNetExtend::TakeResultSnapshot() c
   S.Visible.push_back(PaintBox1.Visible());
   S.Visible.push_back(PaintBox2.Visible());
   ForEachKeptValue(S, *this, [](auto& Kept, const auto& Value) { Kept = Value; });
-  S.Memo5 = Memo5.Items();
+  S.Memo5Count = Memo5.Count();
   return S;
 }
 
@@ -682,7 +683,7 @@ void TfrmNeuralNetExtend::RestoreResultSnapshot(const TResultSnapshot& S) {
   PaintBox1.SetVisible(S.Visible[k++]);
   PaintBox2.SetVisible(S.Visible[k]);
   ForEachKeptValue(S, *this, [](const auto& Kept, auto& Value) { Value = Kept; });
-  if (Memo5.Items() != S.Memo5) Memo5.SetStrings(S.Memo5);
+  Memo5.Truncate(S.Memo5Count);
   ChartsChanged.Emit();
 }
 
@@ -727,10 +728,12 @@ TCommandOutcome TfrmNeuralNetExtend::CalculateButtonClick() {
 void TfrmNeuralNetExtend::ShowLevelNotice(const TSignalSettings& Settings) {
   std::string Notice;
   if (ComboBox1.ItemIndex() == 1) {
-    std::vector<double> Closes;
-    Closes.reserve(static_cast<std::size_t>(Memo5.Count()));
-    for (const std::string& Text : Memo5.Items())
-      if (double Value = 0; TryFieldPrice(Text, Value) && IsUsablePrice(Value)) Closes.push_back(Value);
+    // The list may hold millions of prices: they are read from it as they are, never copied.
+    const TEachClose Closes = [this](const std::function<void(double)>& Take) {
+      Memo5.ForEach([&](std::string_view Text) {
+        if (double Value = 0; TryFieldPrice(Text, Value) && IsUsablePrice(Value)) Take(Value);
+      });
+    };
     if (const std::optional<double> Move = TypicalBarMove(Closes)) Notice = LevelsWithinMoveNotice(Settings, *Move);
   }
   LevelNoticeText.SetCaption(Notice);

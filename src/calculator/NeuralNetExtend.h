@@ -77,6 +77,9 @@ public:
   /// The high and low of each line of the loaded price list, when the export it came from
   /// has them; empty otherwise. The open too where the export has it with them.
   std::vector<double> LoadedHigh, LoadedLow, LoadedOpen;
+  /// Whether Load keeps LoadedHigh, LoadedLow and LoadedOpen, read with the prices, for the
+  /// window's backtest. The command line, which runs no backtest of a window, saves the memory.
+  bool KeepsLoadedRanges = true;
   TStringList DataMemo;                 // a learning file being composed
 
   /// The control named Name ("Edit7", "StopLossEdit", "Image30"), as the window's view binds
@@ -267,7 +270,6 @@ private:
   /// progress bar following; shows their consensus and fills Chart. Returns the kind shown.
   int ShowConsensus(const TSeriesView& View, const TVector& Prices, TVector& Chart,
                     TConsensus& Consensus, TLabelState& Text, float& Buy, float& Sell);
-  void KeepLoadedRanges(const std::string& FileName);  // LoadedHigh, LoadedLow and LoadedOpen of an export just loaded
   /// Shows or clears LevelNoticeText for the settings just calculated with.
   void ShowLevelNotice(const TSignalSettings& Settings);
   /// Takes the instrument and time frame a file's name gives, and the decimals its prices are

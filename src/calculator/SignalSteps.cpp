@@ -63,19 +63,6 @@ int PipFactorOf(int Decimals) { return static_cast<int>(ShiftFactor(Decimals)); 
 
 bool IsUsablePrice(double Value) { return std::isfinite(Value) && std::fabs(Value) <= MaxPrice; }
 
-std::optional<double> TypicalBarMove(std::span<const double> Closes) {
-  if (Closes.size() < 2) return std::nullopt;
-  std::vector<double> Moves;
-  Moves.reserve(Closes.size() - 1);
-  for (std::size_t i = 1; i < Closes.size(); ++i) Moves.push_back(std::fabs(Closes[i] - Closes[i - 1]));
-  const std::size_t Middle = Moves.size() / 2;
-  std::nth_element(Moves.begin(), Moves.begin() + static_cast<std::ptrdiff_t>(Middle), Moves.end());
-  if (Moves.size() % 2 == 1) return Moves[Middle];
-  const double Upper = Moves[Middle];
-  const double Lower = *std::max_element(Moves.begin(), Moves.begin() + static_cast<std::ptrdiff_t>(Middle));
-  return (Lower + Upper) / 2;
-}
-
 std::string LevelsWithinMoveNotice(const TSignalSettings& Settings, double Move) {
   const double Factor = Settings.PipFactor();
   const bool Loss = Settings.StopLoss / Factor < Move, Profit = Settings.TakeProfit / Factor < Move;

@@ -153,10 +153,6 @@ TSeriesJudgement JudgeSeries(const TVector& Chart, double E, double Last, const 
 TSeriesJudgement JudgeSeries(const TVector& Chart, double E, double Last, const TSignalSettings& Settings,
                              const TSeriesRule& Rule, TRandomStream& Stream);
 
-/// The typical move of one bar: the median of the absolute changes between neighbouring
-/// closes; nullopt for fewer than two closes.
-std::optional<double> TypicalBarMove(std::span<const double> Closes);
-
 /// One plain line telling that the stop loss or take profit of Settings (at the short-term
 /// distances, the nearer ones) lies within Move, the typical move of one bar, so that a single
 /// bar may reach it: "Stop loss and take profit lie within one bar's typical move (0.960)";

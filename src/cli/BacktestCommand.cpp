@@ -13,6 +13,7 @@
 
 #include "backtest/History.h"
 #include "backtest/Report.h"
+#include "calculator/TypicalMove.h"
 #include "cli/InputFiles.h"
 #include "cli/Output.h"
 #include "cli/TerminalServices.h"

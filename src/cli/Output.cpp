@@ -23,16 +23,24 @@ std::string CsvField(const std::string& Field) {
   return Quoted + "\"";
 }
 
+}  // namespace
+
 std::string CsvLine(const std::vector<std::string>& Fields) {
   std::string Line;
   for (std::size_t i = 0; i < Fields.size(); ++i) Line += (i ? "," : "") + CsvField(Fields[i]);
   return Line + "\n";
 }
 
-}  // namespace
-
 std::string JsonText(const TJson& Value) {
   return Value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string JsonString(std::string_view Text) {
+  // Printable ASCII other than a quote or a backslash stands in JSON as it is; anything else
+  // takes the long way.
+  if (std::all_of(Text.begin(), Text.end(), [](char c) { return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\'; }))
+    return "\"" + std::string(Text) + "\"";
+  return JsonText(TJson(std::string(Text)));
 }
 
 TJson ShortestNumber(float Value) {

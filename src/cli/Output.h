@@ -18,13 +18,18 @@ using TJson = nlohmann::ordered_json;
 /// characters are escaped, so the result is valid UTF-8 JSON whatever the files held.
 std::string JsonText(const TJson& Value);
 
+/// A text as a JSON string, as JsonText writes it.
+std::string JsonString(std::string_view Text);
+
 /// A float as a JSON number with the shortest digits that read back as that float (26.614183).
 TJson ShortestNumber(float Value);
 /// A number, or null when it is not finite or there is none.
 TJson JsonNumber(std::optional<double> Value);
 
-/// A table as CSV lines: the header, then the rows; a field holding a comma, a quote or a line
-/// break is quoted.
+/// One row of a CSV table, with its line end; a field holding a comma, a quote or a line break
+/// is quoted.
+std::string CsvLine(const std::vector<std::string>& Fields);
+/// A table as CSV lines: the header, then the rows (CsvLine each).
 std::string CsvText(const std::vector<std::string>& Header, const std::vector<std::vector<std::string>>& Rows);
 
 /// Writes Text to standard output as it is (JSON).

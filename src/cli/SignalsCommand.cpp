@@ -87,6 +87,7 @@ int RunSignals(const TSignalsArguments& A, TTerminalServices& Terminal) {
   if (A.CsvFile) CheckOutputFile(*A.CsvFile, A.File ? std::vector<std::string>{*A.File} : std::vector<std::string>{});
   if (A.Seed) SetRepeatableSeed(*A.Seed);
   TfrmNeuralNetExtend Form(nullptr);
+  Form.KeepsLoadedRanges = false;  // the command line needs no high, low and open
   const TWindowChoices Choices{A.TimeFrame, A.Decimals, A.StopLoss, A.TakeProfit, std::nullopt};
   Choose(Form, Choices);
   if (A.File) {

@@ -54,14 +54,14 @@ bool Report(const TScanResult& R, const char* Event, const TScanSettings& Settin
 int RunWatch(const TWatchArguments& A, TTerminalServices&, std::stop_token Stop) {
   const TScanSettings Settings = ScanSettingsOf(A);
   TFileWatch Watch(A.Files);
+  const TContentReader Read = ScanReader(Settings);
   TScanner Scanner;
 
   // The start: every file once it is complete (or has failed), or once the patience is over.
-  const std::optional<std::vector<TFileChange>> First = FirstContents(Watch, Interval, Patience, Stop);
+  const std::optional<std::vector<TFileChange>> First = FirstContents(Watch, Read, Interval, Patience, Stop);
   if (!First) return 0;
   std::vector<TScanRead> Reads;
-  for (const TFileChange& Change : *First)
-    Reads.push_back(ScanReadOf(A.Files[Change.Index], Change.Text, Change.Error, Settings));
+  for (const TFileChange& Change : *First) Reads.push_back(ScanReadOf(A.Files[Change.Index], Change, Settings));
   std::optional<std::vector<TScanResult>> Results = Scanner.Run(Reads, Settings, Stop);
   if (!Results) return 0;
   std::vector<TWatchState> Shown(A.Files.size());
@@ -72,11 +72,10 @@ int RunWatch(const TWatchArguments& A, TTerminalServices&, std::stop_token Stop)
 
   // Then every result that tells the trader something (the rule of TakeResult).
   while (Pause(Interval, Stop)) {
-    const std::vector<TFileChange> Changes = Watch.Look();
+    const std::vector<TFileChange> Changes = Watch.Look(Read);
     if (Changes.empty()) continue;
     Reads.clear();
-    for (const TFileChange& Change : Changes)
-      Reads.push_back(ScanReadOf(A.Files[Change.Index], Change.Text, Change.Error, Settings));
+    for (const TFileChange& Change : Changes) Reads.push_back(ScanReadOf(A.Files[Change.Index], Change, Settings));
     Results = Scanner.Run(Reads, Settings, Stop);
     if (!Results) break;
     for (std::size_t k = 0; k < Changes.size(); ++k) {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
 
 namespace qv {
@@ -9,9 +10,9 @@ namespace qv {
 namespace {
 
 constexpr std::array<TExportFormat, 3> Formats = {{
-    {".CSV", "CSV (Metatrader)|*.CSV", &ReadCsvPrices, &ReadCsvHistory, &CsvNewestBarTime},
-    {".XML", "XML (TradeStation)|*.XML", &ReadXmlPrices, &ReadXmlHistory, &XmlNewestBarTime},
-    {".TXT", "TXT (DealBook360)|*.TXT", &ReadTxtPrices, &ReadTxtHistory, &TxtNewestBarTime},
+    {".CSV", "CSV (Metatrader)|*.CSV", &CsvPriceReader, &CsvBarReader, &CsvBarTimeReader},
+    {".XML", "XML (TradeStation)|*.XML", &XmlPriceReader, &XmlBarReader, &XmlBarTimeReader},
+    {".TXT", "TXT (DealBook360)|*.TXT", &TxtPriceReader, &TxtBarReader, &TxtBarTimeReader},
 }};
 
 constexpr std::string_view SignalFileFilter = "SAV (Quorvane)|*.SAV";
@@ -25,6 +26,18 @@ const TExportFormat* ExportFormatOf(std::string_view FileName) {
   for (const TExportFormat& Format : Formats)
     if (Extension == Format.Extension) return &Format;
   return nullptr;
+}
+
+std::string NewestBarTime(const TExportFormat& Format, std::string_view Text) {
+  std::string Time;
+  const std::unique_ptr<TExportReader> Reader = Format.BarTimeReader(Time);
+  TExportReader* const Readers[] = {Reader.get()};
+  try {
+    ReadExport(TExportSource{"", Text}, Readers);
+  } catch (const EInOutError&) {
+    return {};  // no text: a NUL byte
+  }
+  return Time;
 }
 
 std::string LoadDialogFilter() {

@@ -4,7 +4,6 @@
 #include <array>
 
 #include "files/Options.h"
-#include "files/PriceList.h"
 #include "rtl/SysUtils.h"
 
 namespace qv {
@@ -23,12 +22,11 @@ bool IsNamePartEnd(char c) { return c == '-' || c == '_' || c == ' ' || c == '.'
 std::optional<int> WrittenDecimals(std::string_view Text) {
   double Value = 0;
   if (!TryStrToFloat(Text, Value)) return std::nullopt;
-  const std::string Trimmed = Trim(Text);
-  const std::size_t Point = Trimmed.find('.');
-  if (Point == std::string::npos) return 0;
+  // The blanks a number may have at its ends are no digits: the count stops at them.
+  const std::size_t Point = Text.find('.');
+  if (Point == std::string_view::npos) return 0;
   std::size_t Digits = 0;
-  while (Point + 1 + Digits < Trimmed.size() && Trimmed[Point + 1 + Digits] >= '0' && Trimmed[Point + 1 + Digits] <= '9')
-    ++Digits;
+  while (Point + 1 + Digits < Text.size() && Text[Point + 1 + Digits] >= '0' && Text[Point + 1 + Digits] <= '9') ++Digits;
   return static_cast<int>(std::min<std::size_t>(Digits, 99));
 }
 
@@ -56,14 +54,6 @@ std::optional<int> QuotedDecimals(std::span<const std::string> Prices) {
   std::optional<int> Most;
   for (const std::string& Price : Prices)
     if (const std::optional<int> Decimals = WrittenDecimals(Price)) Most = std::max(Most.value_or(0), *Decimals);
-  if (!Most) return std::nullopt;
-  return QuotedDecimals(*Most);
-}
-
-std::optional<int> QuotedDecimals(const TPriceList& Prices) {
-  std::optional<int> Most;
-  for (int i = 0; i < Prices.Count(); ++i)
-    if (const std::optional<int> Decimals = WrittenDecimals(Prices.View(i))) Most = std::max(Most.value_or(0), *Decimals);
   if (!Most) return std::nullopt;
   return QuotedDecimals(*Most);
 }

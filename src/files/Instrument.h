@@ -11,8 +11,6 @@
 
 namespace qv {
 
-class TPriceList;
-
 /// The time frame a new calculator window shows, and a file whose name gives none ("15 Min").
 inline constexpr int NewWindowTimeFrame = 1;
 
@@ -38,7 +36,6 @@ int QuotedDecimals(int MostWritten);
 /// QuotedDecimals of the most decimals among the texts of an instrument's prices; nullopt
 /// when no text is a number.
 std::optional<int> QuotedDecimals(std::span<const std::string> Prices);
-std::optional<int> QuotedDecimals(const TPriceList& Prices);
 
 /// The name an instrument's own settings are kept under in the options file: the name without
 /// characters an INI section cannot hold ("[", "]", control characters) and blanks at its

@@ -50,35 +50,6 @@ int ColumnOf(const TStringList& Fields, std::string_view Name, bool AnyCase = fa
 // export, otherwise -1. No price of a classic line can be that text.
 int HeaderCloseColumn(const TStringList& Fields) { return ColumnOf(Fields, CloseColumn); }
 
-// Goes through the lines of an export once, holding one line at a time: Take is called for
-// every line (without a UTF-8 byte-order mark at the start of the file) and returns false to
-// take no more. Raises the platform's input/output text when the file cannot be read and
-// "File is not a text file" when it holds a NUL byte anywhere, also after the lines taken.
-template <typename TTake>
-void ForEachExportLine(const TExportSource& Source, TTake&& Take) {
-  TTextLineReader Reader = Source.Text ? TTextLineReader::OfText(*Source.Text) : TTextLineReader(Source.FileName);
-  std::string_view Line;
-  std::size_t Number = 0;
-  bool Taking = true;
-  bool MarkOnly = false;  // the first line was the byte-order mark alone: a line only if others follow
-  while (Reader.ReadLine(Line)) {
-    if (Line.find('\0') != std::string_view::npos) throw EInOutError(SNotTextFile);
-    if (Number == 0 && Line.starts_with(Utf8Bom)) {
-      Line.remove_prefix(Utf8Bom.size());
-      MarkOnly = Line.empty();
-      if (MarkOnly) {
-        ++Number;
-        continue;
-      }
-    }
-    if (MarkOnly && Taking) Taking = Take(std::string_view(), true);
-    MarkOnly = false;
-    if (Taking) Taking = Take(Line, Number == 0);
-    ++Number;
-  }
-  if (Reader.Error() != 0) throw EInOutError(ImportErrorText(Reader.Error(), Source.FileName));
-}
-
 // A number written with a decimal comma: digits, one comma, digits, maybe a sign before.
 bool IsDecimalCommaNumber(std::string_view Field) {
   if (!Field.empty() && (Field.front() == '-' || Field.front() == '+')) Field.remove_prefix(1);
@@ -189,31 +160,50 @@ TStringList FieldList(std::string_view Line) {
   return List;
 }
 
-// Appends field Index of every line from line First on (counted from 0), and, when the first
+// Takes field Index of every line from line First on (counted from 0), and, when the first
 // line is a newer Metatrader column header, the "<CLOSE>" column after it instead. A line
-// without the field raises the list's index error; what was taken before it stays.
-void AppendField(const TExportSource& Source, std::size_t First, int Index, bool MayHaveHeader, const TPriceSink& Take) {
-  std::size_t Number = 0;
-  std::string Missing;  // the line that lacks the field, raised after the whole file was checked
-  bool Short = false;
-  std::string Field;
-  ForEachExportLine(Source, [&](std::string_view Line, bool IsFirst) {
-    if (Number++ < First) return true;
-    if (IsFirst && MayHaveHeader) {
+// without the field raises the list's index error once the file is read; what was taken
+// before it stays.
+class TFieldReader final : public TExportReader {
+public:
+  TFieldReader(std::string FileName, std::size_t First, int Index, bool MayHaveHeader, TPriceSink Take)
+      : FFileName(std::move(FileName)), FFirst(First), FIndex(Index), FMayHaveHeader(MayHaveHeader), FTake(std::move(Take)) {}
+  bool Take(std::string_view Line, bool IsFirst) override {
+    if (FNumber++ < FFirst) return true;
+    if (IsFirst && FMayHaveHeader) {
       if (const int Close = HeaderCloseColumn(FieldList(Line)); Close >= 0) {
-        Index = Close;
+        FIndex = Close;
         return true;
       }
     }
-    if (FieldOf(Line, Index, Field)) {
-      Take(Field);
+    if (FieldOf(Line, FIndex, FField)) {
+      FTake(FField);
       return true;
     }
-    Short = true;
-    Missing = Line;
+    FMissing = Line;
+    FShort = true;
     return false;
-  });
-  if (Short) RaiseMissingField(Missing, Index, Number, Source.FileName);
+  }
+  void Finish() override {
+    if (FShort) RaiseMissingField(FMissing, FIndex, FNumber, FFileName);
+  }
+
+private:
+  std::string FFileName;
+  std::size_t FFirst;
+  int FIndex;
+  bool FMayHaveHeader;
+  TPriceSink FTake;
+  std::size_t FNumber = 0;  // lines taken
+  std::string FField;
+  std::string FMissing;     // the line that lacks the field
+  bool FShort = false;
+};
+
+// Reads one export with one reader; raises its error.
+void ReadWith(const TExportSource& Source, TExportReader& Reader) {
+  TExportReader* const Readers[] = {&Reader};
+  if (const std::exception_ptr Error = ReadExport(Source, Readers)[0]) std::rethrow_exception(Error);
 }
 
 }  // namespace
@@ -223,6 +213,55 @@ std::string ReadExportText(const std::string& FileName) {
   if (const int Error = TryReadFileBytes(FileName, Text); Error != 0) throw EInOutError(ImportErrorText(Error, FileName));
   if (Text.find('\0') != std::string::npos) throw EInOutError(SNotTextFile);
   return Text;
+}
+
+std::vector<std::exception_ptr> ReadExport(const TExportSource& Source, std::span<TExportReader* const> Readers) {
+  std::optional<TTextLineReader> Own;
+  if (Source.Lines == nullptr)
+    Own.emplace(Source.Text ? TTextLineReader::OfText(*Source.Text) : TTextLineReader(Source.FileName));
+  TTextLineReader& Reader = Source.Lines != nullptr ? *Source.Lines : *Own;
+  std::vector<std::exception_ptr> Errors(Readers.size());
+  std::vector<char> Taking(Readers.size(), 1);
+  const auto Hand = [&](std::string_view Line, bool IsFirst) {
+    for (std::size_t i = 0; i < Readers.size(); ++i) {
+      if (!Taking[i]) continue;
+      try {
+        Taking[i] = Readers[i]->Take(Line, IsFirst);
+      } catch (...) {
+        Errors[i] = std::current_exception();
+        Taking[i] = 0;
+      }
+    }
+  };
+  // The whole file is read even when no reader takes more: a NUL byte anywhere makes it no text.
+  std::string_view Line;
+  std::size_t Number = 0;
+  bool MarkOnly = false;  // the first line was the byte-order mark alone: a line only if others follow
+  while (Reader.ReadLine(Line)) {
+    if (Line.find('\0') != std::string_view::npos) throw EInOutError(SNotTextFile);
+    if (Number == 0 && Line.starts_with(Utf8Bom)) {
+      Line.remove_prefix(Utf8Bom.size());
+      MarkOnly = Line.empty();
+      if (MarkOnly) {
+        ++Number;
+        continue;
+      }
+    }
+    if (MarkOnly) Hand(std::string_view(), true);
+    MarkOnly = false;
+    Hand(Line, Number == 0);
+    ++Number;
+  }
+  if (Reader.Error() != 0) throw EInOutError(ImportErrorText(Reader.Error(), Source.FileName));
+  for (std::size_t i = 0; i < Readers.size(); ++i) {
+    if (Errors[i]) continue;
+    try {
+      Readers[i]->Finish();
+    } catch (...) {
+      Errors[i] = std::current_exception();
+    }
+  }
+  return Errors;
 }
 
 bool NextField(std::string_view Line, std::size_t& Position, std::string& Field) {
@@ -278,28 +317,37 @@ void ReadCsvPrices(const std::string& FileName, TStringList& Prices) {
 }
 
 void ReadCsvPrices(const TExportSource& Source, const TPriceSink& Take) {
-  AppendField(Source, 0, CsvPriceField, true, Take);
+  ReadWith(Source, *CsvPriceReader(Source.FileName, Take));
+}
+
+std::unique_ptr<TExportReader> CsvPriceReader(const std::string& FileName, TPriceSink Take) {
+  return std::make_unique<TFieldReader>(FileName, 0, CsvPriceField, true, std::move(Take));
 }
 
 namespace {
 
-// Calls Take(price text, line number from 1) for every fourth numeric cell of an XML export.
-template <typename TTake>
-void ForEachXmlPrice(const TExportSource& Source, TTake&& Take) {
-  int Counter = 0;
-  std::size_t Number = 0;
-  ForEachExportLine(Source, [&](std::string_view Line, bool) {
-    ++Number;
+// Takes every fourth numeric cell of an XML export: Take(price text, line number from 1).
+class TXmlCellReader final : public TExportReader {
+public:
+  using TCellSink = std::function<void(const std::string& Price, std::size_t Line)>;
+  explicit TXmlCellReader(TCellSink Take) : FTake(std::move(Take)) {}
+  bool Take(std::string_view Line, bool) override {
+    ++FNumber;
     const std::size_t Classic = Line.find(NumberCell);
     const std::size_t Tight = Line.find(NumberCellTight);
     if (Classic == std::string_view::npos && Tight == std::string_view::npos) return true;
-    if (++Counter < XmlCellsPerPrice) return true;
-    Counter = 0;
+    if (++FCounter < XmlCellsPerPrice) return true;
+    FCounter = 0;
     // The first cell of the line counts, in whichever of the two spellings it is written.
-    Take(TextBetween(Line, Classic <= Tight ? NumberCell : NumberCellTight, DataEnd), Number);
+    FTake(TextBetween(Line, Classic <= Tight ? NumberCell : NumberCellTight, DataEnd), FNumber);
     return true;
-  });
-}
+  }
+
+private:
+  TCellSink FTake;
+  int FCounter = 0;
+  std::size_t FNumber = 0;
+};
 
 }  // namespace
 
@@ -308,7 +356,11 @@ void ReadXmlPrices(const std::string& FileName, TStringList& Prices) {
 }
 
 void ReadXmlPrices(const TExportSource& Source, const TPriceSink& Take) {
-  ForEachXmlPrice(Source, [&](const std::string& Price, std::size_t) { Take(Price); });
+  ReadWith(Source, *XmlPriceReader(Source.FileName, Take));
+}
+
+std::unique_ptr<TExportReader> XmlPriceReader(const std::string&, TPriceSink Take) {
+  return std::make_unique<TXmlCellReader>([Take = std::move(Take)](const std::string& Price, std::size_t) { Take(Price); });
 }
 
 void ReadTxtPrices(const std::string& FileName, TStringList& Prices) {
@@ -316,7 +368,11 @@ void ReadTxtPrices(const std::string& FileName, TStringList& Prices) {
 }
 
 void ReadTxtPrices(const TExportSource& Source, const TPriceSink& Take) {
-  AppendField(Source, TxtHeaderLines, TxtPriceField, false, Take);
+  ReadWith(Source, *TxtPriceReader(Source.FileName, Take));
+}
+
+std::unique_ptr<TExportReader> TxtPriceReader(const std::string& FileName, TPriceSink Take) {
+  return std::make_unique<TFieldReader>(FileName, TxtHeaderLines, TxtPriceField, false, std::move(Take));
 }
 
 namespace {
@@ -339,71 +395,64 @@ struct TLayout {
   int Open = CsvOpenField;
 };
 
-// The bars of the lines of an export from line Layout.First on, their closes as AppendField
-// takes them. A CSV may start with the newer column header, which names its columns; a TXT
-// names its columns on the line just before its first price line.
-TPriceHistory BarsOf(const TExportSource& Source, TLayout Layout, bool CsvHeader, bool TxtColumns) {
-  TPriceHistory History;
-  std::size_t Number = 0;
-  std::string Missing;  // the line that lacks a field, raised after the whole file was checked
-  int MissingField = -1;
-  std::string Close, High, Low, Open;
-  ForEachExportLine(Source, [&](std::string_view Line, bool IsFirst) {
-    ++Number;
-    if (TxtColumns && Number == Layout.First) {
+// The bars of the lines of an export from line Layout.First on, their closes as the field
+// reader takes them. A CSV may start with the newer column header, which names its columns; a
+// TXT names its columns on the line just before its first price line.
+class TBarReader final : public TExportReader {
+public:
+  TBarReader(std::string FileName, TLayout Layout, bool CsvHeader, bool TxtColumns, TBarSink Take)
+      : FFileName(std::move(FileName)), FLayout(Layout), FCsvHeader(CsvHeader), FTxtColumns(TxtColumns), FTake(std::move(Take)) {}
+  bool Take(std::string_view Line, bool IsFirst) override {
+    ++FNumber;
+    if (FTxtColumns && FNumber == FLayout.First) {
       const TStringList Columns = FieldList(Line);
-      Layout.High = ColumnOf(Columns, "High", true);
-      Layout.Low = ColumnOf(Columns, "Low", true);
-      Layout.Open = ColumnOf(Columns, "Open", true);
+      FLayout.High = ColumnOf(Columns, "High", true);
+      FLayout.Low = ColumnOf(Columns, "Low", true);
+      FLayout.Open = ColumnOf(Columns, "Open", true);
     }
-    if (Number <= Layout.First) return true;
-    if (IsFirst && CsvHeader) {
+    if (FNumber <= FLayout.First) return true;
+    if (IsFirst && FCsvHeader) {
       const TStringList Header = FieldList(Line);
       if (const int CloseColumnIndex = HeaderCloseColumn(Header); CloseColumnIndex >= 0) {
-        Layout = {0, CloseColumnIndex, ColumnOf(Header, HighColumn), ColumnOf(Header, LowColumn),
-                  ColumnOf(Header, OpenColumn)};
+        FLayout = {0, CloseColumnIndex, ColumnOf(Header, HighColumn), ColumnOf(Header, LowColumn), ColumnOf(Header, OpenColumn)};
         return true;
       }
     }
-    const bool Range = Layout.High >= 0 && Layout.Low >= 0;
-    const bool Opens = Range && Layout.Open >= 0;
-    for (const auto& [Index, Field] : {std::pair{Layout.Close, &Close}, std::pair{Range ? Layout.High : Layout.Close, &High},
-                                       std::pair{Range ? Layout.Low : Layout.Close, &Low},
-                                       std::pair{Opens ? Layout.Open : Layout.Close, &Open}})
+    TBarRead Bar;
+    Bar.Range = FLayout.High >= 0 && FLayout.Low >= 0;
+    Bar.Opens = Bar.Range && FLayout.Open >= 0;
+    for (const auto& [Index, Field] : {std::pair{FLayout.Close, &FClose}, std::pair{Bar.Range ? FLayout.High : FLayout.Close, &FHigh},
+                                       std::pair{Bar.Range ? FLayout.Low : FLayout.Close, &FLow},
+                                       std::pair{Bar.Opens ? FLayout.Open : FLayout.Close, &FOpen}})
       if (!FieldOf(Line, Index, *Field)) {
-        Missing = Line;
-        MissingField = Index;
+        FMissing = Line;
+        FMissingField = Index;
         return false;
       }
-    History.Close.push_back(NumberOnLine(Close, Number));
-    History.MostDecimals = std::max(History.MostDecimals, WrittenDecimals(Close).value_or(0));
-    if (!Range) return true;
-    History.High.push_back(NumberOnLine(High, Number));
-    History.Low.push_back(NumberOnLine(Low, Number));
-    if (Opens) History.Open.push_back(NumberOnLine(Open, Number));
+    Bar.Close = Bar.High = Bar.Low = Bar.Open = NumberOnLine(FClose, FNumber);
+    Bar.Decimals = WrittenDecimals(FClose).value_or(0);
+    if (Bar.Range) {
+      Bar.High = NumberOnLine(FHigh, FNumber);
+      Bar.Low = NumberOnLine(FLow, FNumber);
+      if (Bar.Opens) Bar.Open = NumberOnLine(FOpen, FNumber);
+    }
+    FTake(Bar);
     return true;
-  });
-  if (MissingField >= 0) RaiseMissingField(Missing, MissingField, Number, Source.FileName);
-  return History;
-}
-
-std::string_view LastLine(std::string_view Text) {
-  while (!Text.empty() && (Text.back() == '\n' || Text.back() == '\r')) Text.remove_suffix(1);
-  const std::size_t End = Text.find_last_of("\r\n");
-  return End == std::string_view::npos ? Text : Text.substr(End + 1);
-}
-
-std::string_view FirstLine(std::string_view Text) { return Text.substr(0, Text.find_first_of("\r\n")); }
-
-// The line Index (from 0) of Text, or empty.
-std::string_view LineOf(std::string_view Text, int Index) {
-  for (int i = 0; i < Index && !Text.empty(); ++i) {
-    const std::size_t End = Text.find_first_of("\r\n");
-    if (End == std::string_view::npos) return {};
-    Text.remove_prefix(End + (Text.substr(End, 2) == "\r\n" ? 2 : 1));
   }
-  return FirstLine(Text);
-}
+  void Finish() override {
+    if (FMissingField >= 0) RaiseMissingField(FMissing, FMissingField, FNumber, FFileName);
+  }
+
+private:
+  std::string FFileName;
+  TLayout FLayout;
+  bool FCsvHeader, FTxtColumns;
+  TBarSink FTake;
+  std::size_t FNumber = 0;  // lines taken
+  std::string FClose, FHigh, FLow, FOpen;
+  std::string FMissing;     // the line that lacks a field
+  int FMissingField = -1;
+};
 
 // Fields Date and Time of a line, joined by a blank; either may be missing (-1).
 std::string Joined(const TStringList& Fields, int Date, int Time) {
@@ -413,53 +462,108 @@ std::string Joined(const TStringList& Fields, int Date, int Time) {
   return Out;
 }
 
-}  // namespace
+// Keeps the lines the newest bar's time is read from, the first, the third and the last that
+// is not empty, and writes the time into Time when it finishes.
+class TBarTimeReader final : public TExportReader {
+public:
+  using TTimeOf = std::string (*)(const std::string& First, const std::string& Third, const std::string& Last);
+  TBarTimeReader(std::string& Time, TTimeOf TimeOf) : FTime(Time), FTimeOf(TimeOf) {}
+  bool Take(std::string_view Line, bool) override {
+    if (FNumber == 0) FFirst = Line;
+    if (FNumber == 2) FThird = Line;
+    if (!Line.empty()) FLast = Line;
+    ++FNumber;
+    return true;
+  }
+  void Finish() override { FTime = FTimeOf(FFirst, FThird, FLast); }
 
-TPriceHistory ReadCsvHistory(const TExportSource& Source) { return BarsOf(Source, {}, true, false); }
+private:
+  std::string& FTime;
+  TTimeOf FTimeOf;
+  std::size_t FNumber = 0;
+  std::string FFirst, FThird, FLast;
+};
 
-TPriceHistory ReadTxtHistory(const TExportSource& Source) {
-  return BarsOf(Source, {TxtHeaderLines, TxtPriceField, -1, -1, -1}, false, true);
+std::string CsvTimeOf(const std::string& First, const std::string&, const std::string& Last) {
+  const TStringList Fields = FieldList(Last);
+  const TStringList Columns = FieldList(First);
+  if (ColumnOf(Columns, CloseColumn, true) >= 0)
+    return Joined(Fields, ColumnOf(Columns, "<DATE>", true), ColumnOf(Columns, "<TIME>", true));
+  return Joined(Fields, 0, 1);
 }
 
-TPriceHistory ReadXmlHistory(const TExportSource& Source) {
+std::string TxtTimeOf(const std::string&, const std::string& Third, const std::string& Last) {
+  const TStringList Columns = FieldList(Third);
+  return Joined(FieldList(Last), ColumnOf(Columns, "Date", true), ColumnOf(Columns, "Time", true));
+}
+
+// The last two text cells of an XML export, wherever they stand, as its newest bar's time.
+class TXmlTimeReader final : public TExportReader {
+public:
+  explicit TXmlTimeReader(std::string& Time) : FTime(Time) {}
+  bool Take(std::string_view Line, bool) override {
+    constexpr std::string_view Cell = "<Data ss:Type=\"String\">";
+    for (std::size_t At = Line.find(Cell); At != std::string_view::npos; At = Line.find(Cell, At + 1)) {
+      FCells[0] = std::move(FCells[1]);
+      FCells[1] = TextBetween(Line.substr(At), Cell, DataEnd);
+      ++FCount;
+    }
+    return true;
+  }
+  void Finish() override {
+    if (FCount < 2 || FCells[0] == "Date" || FCells[1] == "Time") FTime.clear();  // none, or the column names
+    else FTime = FCells[0] + " " + FCells[1];
+  }
+
+private:
+  std::string& FTime;
+  std::string FCells[2];  // the last two text cells so far, oldest first
+  std::size_t FCount = 0;
+};
+
+// A whole history read with one bar reader.
+TPriceHistory HistoryWith(const TExportSource& Source, std::unique_ptr<TExportReader> (*Reader)(const std::string&, TBarSink)) {
   TPriceHistory History;
-  ForEachXmlPrice(Source, [&](const std::string& Price, std::size_t Line) {
-    History.Close.push_back(NumberOnLine(Price, Line));
-    History.MostDecimals = std::max(History.MostDecimals, WrittenDecimals(Price).value_or(0));
-  });
+  ReadWith(Source, *Reader(Source.FileName, [&](const TBarRead& Bar) { AddBar(History, Bar); }));
   return History;
 }
+
+}  // namespace
+
+void AddBar(TPriceHistory& History, const TBarRead& Bar) {
+  History.Close.push_back(Bar.Close);
+  History.MostDecimals = std::max(History.MostDecimals, Bar.Decimals);
+  if (!Bar.Range) return;
+  History.High.push_back(Bar.High);
+  History.Low.push_back(Bar.Low);
+  if (Bar.Opens) History.Open.push_back(Bar.Open);
+}
+
+std::unique_ptr<TExportReader> CsvBarReader(const std::string& FileName, TBarSink Take) {
+  return std::make_unique<TBarReader>(FileName, TLayout{}, true, false, std::move(Take));
+}
+
+std::unique_ptr<TExportReader> TxtBarReader(const std::string& FileName, TBarSink Take) {
+  return std::make_unique<TBarReader>(FileName, TLayout{TxtHeaderLines, TxtPriceField, -1, -1, -1}, false, true, std::move(Take));
+}
+
+std::unique_ptr<TExportReader> XmlBarReader(const std::string&, TBarSink Take) {
+  return std::make_unique<TXmlCellReader>([Take = std::move(Take)](const std::string& Price, std::size_t Line) {
+    TBarRead Bar;
+    Bar.Close = Bar.High = Bar.Low = Bar.Open = NumberOnLine(Price, Line);
+    Bar.Decimals = WrittenDecimals(Price).value_or(0);
+    Take(Bar);
+  });
+}
+
+std::unique_ptr<TExportReader> CsvBarTimeReader(std::string& Time) { return std::make_unique<TBarTimeReader>(Time, &CsvTimeOf); }
+std::unique_ptr<TExportReader> TxtBarTimeReader(std::string& Time) { return std::make_unique<TBarTimeReader>(Time, &TxtTimeOf); }
+std::unique_ptr<TExportReader> XmlBarTimeReader(std::string& Time) { return std::make_unique<TXmlTimeReader>(Time); }
 
 TPriceHistory ReadPriceHistory(const std::string& FileName) {
   const TExportFormat* Format = ExportFormatOf(FileName);
   if (Format == nullptr) throw EInOutError(SUnsupportedFormat);
-  return Format->ReadHistory(TExportSource{FileName, {}});
-}
-
-std::string CsvNewestBarTime(std::string_view Text) {
-  const TStringList Last = FieldList(LastLine(Text));
-  const TStringList Columns = FieldList(FirstLine(Text));
-  if (ColumnOf(Columns, CloseColumn, true) >= 0)
-    return Joined(Last, ColumnOf(Columns, "<DATE>", true), ColumnOf(Columns, "<TIME>", true));
-  return Joined(Last, 0, 1);
-}
-
-std::string TxtNewestBarTime(std::string_view Text) {
-  const TStringList Columns = FieldList(LineOf(Text, 2));
-  return Joined(FieldList(LastLine(Text)), ColumnOf(Columns, "Date", true), ColumnOf(Columns, "Time", true));
-}
-
-std::string XmlNewestBarTime(std::string_view Text) {
-  std::vector<std::string> Cells;
-  constexpr std::string_view Cell = "<Data ss:Type=\"String\">";
-  for (std::size_t At = Text.rfind(Cell); At != std::string_view::npos && Cells.size() < 2;
-       At = At == 0 ? std::string_view::npos : Text.rfind(Cell, At - 1)) {
-    const std::size_t Line = Text.find_first_of("\r\n", At);
-    Cells.insert(Cells.begin(),
-                 TextBetween(Text.substr(At, Line == std::string_view::npos ? Line : Line - At), Cell, "</Data>"));
-  }
-  if (Cells.size() == 2 && (Cells[0] == "Date" || Cells[1] == "Time")) return {};  // the column names
-  return Cells.size() == 2 ? Cells[0] + " " + Cells[1] : std::string();
+  return HistoryWith(TExportSource{FileName, {}}, Format->BarReader);
 }
 
 }  // namespace qv

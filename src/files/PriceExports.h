@@ -1,11 +1,15 @@
 // Readers of the price exports of trading platforms: Metatrader CSV, TradeStation XML and
-// DealBook360 TXT. They know nothing of any window: each appends the prices of one file to
-// a list of texts.
+// DealBook360 TXT. They know nothing of any window: each hands what it reads of one file (its
+// prices, its bars, its newest bar's time) to whoever asked, and several go through a file
+// together, so that it is read once whatever is taken from it.
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,16 +17,38 @@
 namespace qv {
 
 class TStringList;
+class TTextLineReader;
 
 /// Takes each price text a reader reads, in the order of the file.
 using TPriceSink = std::function<void(std::string_view Price)>;
 
-/// Where the lines of an export come from: the file FileName, read as a stream, or, when Text
-/// is given, a content of that file already read (errors still name FileName).
+/// Where the lines of an export come from: the file FileName, read as a stream; or, when Text
+/// is given, a content of that file already read; or, when Lines is given, a reader open on
+/// it, which is read to its end. Errors name FileName.
 struct TExportSource {
   std::string FileName;
   std::optional<std::string_view> Text;
+  TTextLineReader* Lines = nullptr;
 };
+
+/// One of the readers that go through the lines of an export together (ReadExport).
+class TExportReader {
+public:
+  virtual ~TExportReader() = default;
+  /// Takes the next line, without a UTF-8 byte-order mark at the start of the file; IsFirst
+  /// for the file's first line. Returns false to take no more.
+  virtual bool Take(std::string_view Line, bool IsFirst) = 0;
+  /// After the last line of the file: raises what the lines gave cause to (a line that lacks
+  /// its field is told once the whole file has been read).
+  virtual void Finish() {}
+};
+
+/// Goes through the lines of an export once, handing each line to every reader that still
+/// takes lines; a reader that raises an error takes no more. After the last line each reader
+/// without an error is finished. Returns each reader's error, in order, null for one that read
+/// without. The file's own errors come first and are raised: the platform's input/output text
+/// when it cannot be read, "File is not a text file" when it holds a NUL byte anywhere.
+std::vector<std::exception_ptr> ReadExport(const TExportSource& Source, std::span<TExportReader* const> Readers);
 
 /// Reads the next field of a line. A field is a maximal run of characters other than tab and
 /// comma; separators before it are skipped. Position is left on the separator after the field.
@@ -89,25 +115,44 @@ struct TPriceHistory {
   bool HasRange() const { return !High.empty(); }
 };
 
-/// Reads a whole export, chosen by its extension as the Load command chooses (".CSV",
-/// ".XML", ".TXT" in any case). The closes are the prices the Load command reads, with
-/// its errors; a price, high or low that is not a number raises EConvertError "'%s' is not
-/// a valid floating point value (line %d)". High and low are taken from a classic
-/// Metatrader CSV (fields 4 and 5), from the columns "<HIGH>" and "<LOW>" of the newer
-/// one, and from a DealBook360 TXT whose column line (its third) names "High" and "Low"; the
-/// open with them from field 3, "<OPEN>" or "Open".
-/// Another extension raises EInOutError "Unsupported file format!".
-TPriceHistory ReadPriceHistory(const std::string& FileName);
-TPriceHistory ReadCsvHistory(const TExportSource& Source);
-TPriceHistory ReadXmlHistory(const TExportSource& Source);
-TPriceHistory ReadTxtHistory(const TExportSource& Source);
+/// One bar as a bar reader reads it. Without a range (the export has no high and low) the
+/// high, low and open are the close; without opens, the open is.
+struct TBarRead {
+  double Close = 0, High = 0, Low = 0, Open = 0;
+  bool Range = false;  // the export has a high and a low for every bar
+  bool Opens = false;  // and an open with them
+  int Decimals = 0;    // the decimals the close is written with
+};
 
-/// The date and time of the newest bar of an export's Text, as the export writes them (empty
-/// when it has none): the first two fields of a classic Metatrader line, the "<DATE>" and
-/// "<TIME>" columns of the newer one, the "Date" and "Time" columns a DealBook360 TXT names,
-/// the last two text cells of an XML export.
-std::string CsvNewestBarTime(std::string_view Text);
-std::string XmlNewestBarTime(std::string_view Text);
-std::string TxtNewestBarTime(std::string_view Text);
+/// Takes each bar a bar reader reads, in the order of the file.
+using TBarSink = std::function<void(const TBarRead& Bar)>;
+
+/// The readers of each export: the prices the Load command takes (Read...Prices); every bar,
+/// the closes being those prices, with the Load command's errors, a price, high or low that is
+/// not a number raising EConvertError "'%s' is not a valid floating point value (line %d)";
+/// the date and time of the newest bar as the export writes them, written into Time when the
+/// reader finishes (empty when it has none). High and low are taken from a classic Metatrader
+/// CSV (fields 4 and 5), from the columns "<HIGH>" and "<LOW>" of the newer one, and from a
+/// DealBook360 TXT whose column line (its third) names "High" and "Low"; the open with them
+/// from field 3, "<OPEN>" or "Open". The newest bar's time is the first two fields of the last
+/// line of a classic Metatrader CSV, the "<DATE>" and "<TIME>" columns of the newer one, the
+/// "Date" and "Time" columns a DealBook360 TXT names, the last two text cells of an XML export.
+std::unique_ptr<TExportReader> CsvPriceReader(const std::string& FileName, TPriceSink Take);
+std::unique_ptr<TExportReader> XmlPriceReader(const std::string& FileName, TPriceSink Take);
+std::unique_ptr<TExportReader> TxtPriceReader(const std::string& FileName, TPriceSink Take);
+std::unique_ptr<TExportReader> CsvBarReader(const std::string& FileName, TBarSink Take);
+std::unique_ptr<TExportReader> XmlBarReader(const std::string& FileName, TBarSink Take);
+std::unique_ptr<TExportReader> TxtBarReader(const std::string& FileName, TBarSink Take);
+std::unique_ptr<TExportReader> CsvBarTimeReader(std::string& Time);
+std::unique_ptr<TExportReader> XmlBarTimeReader(std::string& Time);
+std::unique_ptr<TExportReader> TxtBarTimeReader(std::string& Time);
+
+/// Reads a whole export with its bar reader, chosen by its extension as the Load command
+/// chooses (".CSV", ".XML", ".TXT" in any case). Another extension raises EInOutError
+/// "Unsupported file format!".
+TPriceHistory ReadPriceHistory(const std::string& FileName);
+
+/// Adds a bar to a whole history.
+void AddBar(TPriceHistory& History, const TBarRead& Bar);
 
 }  // namespace qv

@@ -14,6 +14,7 @@
 #include <set>
 #include <utility>
 
+#include "rtl/ContentDigest.h"
 #include "rtl/Exceptions.h"
 #include "rtl/OutputFiles.h"
 #include "rtl/SignalCleanup.h"
@@ -100,7 +101,7 @@ int OpenRegularFile(const std::string& FileName, int& Error) {
 // ---------------------------------------------------------------------------------------
 // TTextLineReader
 
-TTextLineReader::TTextLineReader(const std::string& FileName) {
+TTextLineReader::TTextLineReader(const std::string& FileName, TContentDigest* Digest) : FDigest(Digest) {
   FHandle = OpenRegularFile(FileName, FError);
   if (FHandle < 0) {
     FEnded = true;
@@ -116,6 +117,7 @@ TTextLineReader TTextLineReader::OfText(std::string_view Text) {
   Reader.FEnded = true;
   Reader.FFileSize = Text.size();
   Reader.FEnd = Text.size();
+  if (!Text.empty()) Reader.FLastByte = Text.back();
   return Reader;
 }
 
@@ -124,6 +126,8 @@ TTextLineReader::TTextLineReader(TTextLineReader&& Other) noexcept
       FError(Other.FError),
       FEnded(Other.FEnded),
       FFileSize(Other.FFileSize),
+      FDigest(Other.FDigest),
+      FLastByte(Other.FLastByte),
       FBuffer(std::move(Other.FBuffer)),
       FText(Other.FText),
       FBegin(Other.FBegin),
@@ -148,7 +152,9 @@ bool TTextLineReader::Fill() {
     FEnded = true;
     return false;
   }
+  if (FDigest != nullptr) FDigest->Add(std::string_view(FBuffer.data() + FEnd, static_cast<std::size_t>(Count)));
   FEnd += static_cast<std::size_t>(Count);
+  FLastByte = FBuffer[FEnd - 1];
   return true;
 }
 

@@ -10,6 +10,8 @@
 
 namespace qv {
 
+class TContentDigest;
+
 /// The error number that the readers below give for a name that is neither a regular file nor
 /// a folder (a pipe, a device, a socket): such a file is never read, so a pipe cannot stall a
 /// command and a device such as /dev/zero cannot fill the memory.
@@ -25,8 +27,9 @@ int OpenRegularFile(const std::string& FileName, int& Error);
 /// no empty line. Only regular files are read (OpenRegularFile).
 class TTextLineReader {
 public:
-  /// Opens the file; a failure shows in Error() and the reader gives no lines.
-  explicit TTextLineReader(const std::string& FileName);
+  /// Opens the file; a failure shows in Error() and the reader gives no lines. With a Digest,
+  /// every byte read is added to it (it must outlive the reader).
+  explicit TTextLineReader(const std::string& FileName, TContentDigest* Digest = nullptr);
   /// Gives the lines of a text already in memory, split as a file's are; Text must outlive it.
   static TTextLineReader OfText(std::string_view Text);
   ~TTextLineReader();
@@ -41,6 +44,9 @@ public:
   int Error() const { return FError; }
   /// The size of the file when it was opened, in bytes.
   std::size_t FileSize() const { return FFileSize; }
+  /// Whether the last byte read so far is a line end (CR or LF): once every line is read,
+  /// whether the last line of the file has its line end.
+  bool EndsWithLineEnd() const { return FLastByte == '\r' || FLastByte == '\n'; }
 
 private:
   TTextLineReader() = default;
@@ -50,6 +56,8 @@ private:
   int FError = 0;
   bool FEnded = false;
   std::size_t FFileSize = 0;
+  TContentDigest* FDigest = nullptr;
+  char FLastByte = 0;      // the last byte read, 0 before the first
   std::string FBuffer;     // bytes read and not yet returned are [FBegin, FEnd)
   std::string_view FText;  // the text read instead of a file, if any
   std::size_t FBegin = 0;

@@ -258,12 +258,18 @@ void TWatchlistWindow::ChooseInstrument(const std::string& File, const std::stri
 }
 
 void TWatchlistWindow::LookNow() {
-  const std::vector<TFileChange> Changes = FWatch.Look();
+  // The settings are read from the options file only when a file has something new.
+  std::optional<TScanSettings> Kept;
+  const auto S = [&]() -> const TScanSettings& {
+    if (!Kept) Kept = Settings();
+    return *Kept;
+  };
+  const std::vector<TFileChange> Changes =
+      FWatch.Look([&](const std::string& File, TTextLineReader& Lines) { return ScanReader(S())(File, Lines); });
   if (Changes.empty()) return;
-  const TScanSettings S = Settings();
   for (const TFileChange& Change : Changes) {
     const std::string& File = FWatch.Files()[Change.Index];
-    TScanRead Read = ScanReadOf(File, Change.Text, Change.Error, S);
+    TScanRead Read = ScanReadOf(File, Change, S());
     // A newer content replaces one that still waits.
     const auto Waiting = std::find_if(FPending.begin(), FPending.end(),
                                       [&](const TScanRead& R) { return R.Input.File == File; });

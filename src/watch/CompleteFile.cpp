@@ -1,10 +1,10 @@
 #include "watch/CompleteFile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
-#include "files/PriceExports.h"
 #include "rtl/Exceptions.h"
 #include "rtl/TextFiles.h"
 
@@ -47,16 +47,39 @@ bool TSighting::AtRest(TWatchClock::time_point Now) const { return FLook && (FOl
 
 bool TSighting::Settled(TWatchClock::time_point Now) const { return FLook && Now - FSince >= SettleTime; }
 
-std::optional<std::string> ReadCompleteText(const std::string& FileName, const TSighting& Seen,
-                                            TWatchClock::time_point Now) {
+namespace {
+
+// Whether the last byte of a file of Size bytes is a line end; false for an empty file. True
+// when it cannot be read now: the read that follows tells why.
+bool LastByteEndsLine(const std::string& FileName, std::uint64_t Size) {
+  if (Size == 0) return false;
+  int Error = 0;
+  const int Handle = OpenRegularFile(FileName, Error);
+  if (Handle < 0) return true;
+  char Last = 0;
+  const bool Read = ::pread(Handle, &Last, 1, static_cast<off_t>(Size - 1)) == 1;
+  ::close(Handle);
+  return !Read || Last == '\n' || Last == '\r';
+}
+
+}  // namespace
+
+std::optional<TCompleteContent> ReadCompleteFile(const std::string& FileName, const TSighting& Seen,
+                                                 TWatchClock::time_point Now, const TContentReader& Read) {
   const TFileLook First = LookAt(FileName);
   if (First.Error != 0) throw EInOutError(ImportErrorText(First.Error, FileName));
   if (!Seen.AtRest(Now) || First != *Seen.Look()) return std::nullopt;
-  std::string Text = ReadExportText(FileName);
+  const bool Settled = Seen.Settled(Now);
+  if (!Settled && !LastByteEndsLine(FileName, First.Size)) return std::nullopt;
+  TCompleteContent Complete;
+  TTextLineReader Lines(FileName, &Complete.Digest);
+  Complete.Content = Read(FileName, Lines);
+  for (std::string_view Rest; Lines.ReadLine(Rest);) {
+  }
+  if (Lines.Error() != 0) throw EInOutError(ImportErrorText(Lines.Error(), FileName));
   if (LookAt(FileName) != First) return std::nullopt;
-  if (!Text.empty() && (Text.back() == '\n' || Text.back() == '\r')) return Text;
-  if (Seen.Settled(Now)) return Text;
-  return std::nullopt;
+  if (!Settled && !Lines.EndsWithLineEnd()) return std::nullopt;
+  return Complete;
 }
 
 }  // namespace qv

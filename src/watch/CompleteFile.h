@@ -3,12 +3,18 @@
 // half of it that is on the disk so far.
 #pragma once
 
+#include <any>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "rtl/ContentDigest.h"
+
 namespace qv {
+
+class TTextLineReader;
 
 /// What one look at a file (its status, not its content) saw: two looks that are equal saw
 /// the same file unchanged.
@@ -58,13 +64,26 @@ private:
   bool FOld = false;               // at its first look, unchanged for RestTime by its time
 };
 
-/// The text of a file when it is complete, i.e. when nobody is writing it:
+/// Makes what a caller keeps of one complete content of the file FileName, from its lines; it
+/// need not read them all. An Exception it raises is the file's error.
+using TContentReader = std::function<std::any(const std::string& FileName, TTextLineReader& Lines)>;
+
+/// One complete content of a file: what its reader made of it, and the digest of its bytes.
+struct TCompleteContent {
+  std::any Content;
+  TContentDigest Digest;
+};
+
+/// Reads a file once it is complete, i.e. when nobody is writing it:
 /// - it is at rest (Seen, its looks up to Now), a look now equals Seen's last look, and the
 ///   file does not change while it is read (a change: std::nullopt, read again later);
 /// - its last line ends with a line end, or the file has been seen unchanged for SettleTime
 ///   (then its last line counts as it is); an empty file counts only once settled.
-/// A file that cannot be read raises the readers' errors (EInOutError "File not found", ...).
-std::optional<std::string> ReadCompleteText(const std::string& FileName, const TSighting& Seen,
-                                            TWatchClock::time_point Now = TWatchClock::now());
+/// Whether the last line ends is judged from the file's last byte before it is read, so that a
+/// file still being written is not read at all, and again from the bytes read. The content is
+/// read once, a line at a time, by Read, and is never held whole. A file that cannot be read
+/// raises the readers' errors (EInOutError "File not found", ...), as does Read.
+std::optional<TCompleteContent> ReadCompleteFile(const std::string& FileName, const TSighting& Seen,
+                                                 TWatchClock::time_point Now, const TContentReader& Read);
 
 }  // namespace qv

@@ -23,7 +23,7 @@ void TFileWatch::Remove(std::size_t Index) {
   FStates.erase(FStates.begin() + static_cast<std::ptrdiff_t>(Index));
 }
 
-std::vector<TFileChange> TFileWatch::Look(TWatchClock::time_point Now) {
+std::vector<TFileChange> TFileWatch::Look(const TContentReader& Read, TWatchClock::time_point Now) {
   std::vector<TFileChange> Changes;
   for (std::size_t i = 0; i < FFiles.size(); ++i) {
     TState& S = FStates[i];
@@ -33,7 +33,7 @@ std::vector<TFileChange> TFileWatch::Look(TWatchClock::time_point Now) {
       S.Taken.reset();
       if (Error == S.Error) return;
       S.Error = Error;
-      Changes.push_back({i, std::nullopt, Error});
+      Changes.push_back({i, {}, Error});
     };
     S.Seen.See(Look, Now);
     if (Look.Error != 0) {
@@ -42,14 +42,14 @@ std::vector<TFileChange> TFileWatch::Look(TWatchClock::time_point Now) {
     }
     if ((S.Taken && *S.Taken == Look) || !S.Seen.AtRest(Now)) continue;
     try {
-      std::optional<std::string> Text = ReadCompleteText(FFiles[i], S.Seen, Now);
-      if (!Text) continue;
+      std::optional<TCompleteContent> Complete = ReadCompleteFile(FFiles[i], S.Seen, Now, Read);
+      if (!Complete) continue;
       S.Taken = Look;
       const bool Recovered = !S.Error.empty();
       S.Error.clear();
-      if (S.Text == Text && !Recovered) continue;
-      S.Text = std::move(Text);
-      Changes.push_back({i, S.Text, {}});
+      if (S.Digest == Complete->Digest && !Recovered) continue;
+      S.Digest = Complete->Digest;
+      Changes.push_back({i, std::move(Complete->Content), {}});
     } catch (const Exception& E) {
       Fail(ErrorBoxText(E.Message()));
     }
@@ -57,18 +57,19 @@ std::vector<TFileChange> TFileWatch::Look(TWatchClock::time_point Now) {
   return Changes;
 }
 
-std::optional<std::vector<TFileChange>> FirstContents(TFileWatch& Watch, std::chrono::milliseconds Interval,
+std::optional<std::vector<TFileChange>> FirstContents(TFileWatch& Watch, const TContentReader& Read,
+                                                      std::chrono::milliseconds Interval,
                                                       std::chrono::milliseconds Patience, std::stop_token Stop) {
   std::vector<std::optional<TFileChange>> First(Watch.Files().size());
   const auto Start = TWatchClock::now();
   std::mutex Unused;
   std::condition_variable_any Wake;
   for (;;) {
-    for (TFileChange& Change : Watch.Look()) First[Change.Index] = std::move(Change);
+    for (TFileChange& Change : Watch.Look(Read)) First[Change.Index] = std::move(Change);
     if (std::all_of(First.begin(), First.end(), [](const auto& Change) { return Change.has_value(); })) break;
     if (TWatchClock::now() - Start >= Patience) {
       for (std::size_t i = 0; i < First.size(); ++i)
-        if (!First[i]) First[i] = TFileChange{i, std::nullopt, SStillWritten};
+        if (!First[i]) First[i] = TFileChange{i, {}, SStillWritten};
       break;
     }
     std::unique_lock Lock(Unused);

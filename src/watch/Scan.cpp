@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <deque>
 #include <exception>
+#include <memory>
 
 #include "backtest/History.h"
+#include "backtest/Record.h"
 #include "calculator/NeuralNetExtend.h"
 #include "calculator/SignalInputs.h"
 #include "files/ExportFormats.h"
@@ -70,50 +72,43 @@ TScanSeries SeriesOf(std::span<const TTraining> Trainings, const TSeriesInput& S
   return R;
 }
 
-// With a record asked for, the whole history of the content the signals were read from; a
-// history that cannot be read leaves the signals alone and says why there is no record.
-void ReadHistoryFor(TScanRead& Read, const std::string& FileName, const std::string& Text, const TScanSettings& Settings) {
-  if (Settings.RecordBars <= 0) return;
-  try {
-    Read.History = std::make_shared<const THistory>(HistoryOfExport(FileName, Text));
-  } catch (...) {
-    Read.HistoryError = CurrentErrorText();
-  }
-}
-
-}  // namespace
-
-std::string CurrentErrorText() {
-  try {
-    throw;
-  } catch (const Exception& E) {
-    return ErrorBoxText(E.Message());
-  } catch (const std::exception& E) {
-    return ErrorBoxText(E.what());
-  }
-}
-
-TScanInput NamedInput(const std::string& FileName, const TScanSettings& Settings) {
-  TScanInput In;
-  In.File = FileName;
-  const TFileName Name = InstrumentOf(FileName);
-  In.Instrument = Name.Instrument;
-  In.TimeFrame = Settings.TimeFrame.value_or(Name.TimeFrame.value_or(NewWindowTimeFrame));
-  return In;
-}
-
-
-TScanInput ScanInputOf(const std::string& FileName, const std::string& Text, const TScanSettings& Settings) {
-  TScanInput In = NamedInput(FileName, Settings);
-  const TExportFormat* Format = ExportFormatOf(FileName);
-  if (Format == nullptr) throw Exception(SUnsupportedFormat);
-
-  // Only what the signals need is kept: how many prices, the most decimals one is written
-  // with, and the newest of them.
+// What one reading of an export gives a scan: what is kept of its prices, its newest bar's
+// time and, with a record asked for, the last bars of its history, with each reader's error.
+struct TExportScan {
   TNewestPrices Prices;
-  Format->ReadPrices(TExportSource{FileName, Text}, [&](std::string_view Price) { Prices.Take(Price); });
+  std::string Time;
+  std::exception_ptr PricesError;
+  std::optional<THistoryTail> Tail;
+  std::exception_ptr HistoryError;
+};
+
+// Reads an export once with the readers of Format; raises the file's own errors.
+TExportScan ScanExport(const TExportFormat& Format, const TExportSource& Source, int RecordBars) {
+  TExportScan Scan;
+  const std::unique_ptr<TExportReader> Prices =
+      Format.PriceReader(Source.FileName, [&](std::string_view Price) { Scan.Prices.Take(Price); });
+  const std::unique_ptr<TExportReader> Time = Format.BarTimeReader(Scan.Time);
+  std::unique_ptr<TExportReader> Bars;
+  if (RecordBars > 0) {
+    Scan.Tail.emplace(RecordHistoryBars(RecordBars));
+    Bars = Format.BarReader(Source.FileName, [&](const TBarRead& Bar) { Scan.Tail->Take(Bar); });
+  }
+  std::vector<TExportReader*> Readers{Prices.get(), Time.get()};
+  if (Bars) Readers.push_back(Bars.get());
+  const std::vector<std::exception_ptr> Errors = ReadExport(Source, Readers);
+  Scan.PricesError = Errors[0];
+  if (Bars) Scan.HistoryError = Errors[2];
+  return Scan;
+}
+
+// The input of a scanned export, as a new window loading it reads it; raises what Load and
+// Calculate raise for it.
+TScanInput InputOf(const std::string& FileName, const TExportScan& Scan, const TScanSettings& Settings) {
+  if (Scan.PricesError) std::rethrow_exception(Scan.PricesError);
+  TScanInput In = NamedInput(FileName, Settings);
+  const TNewestPrices& Prices = Scan.Prices;
   In.Prices = Prices.Count;
-  In.LastTime = Format->NewestBarTime(Text);
+  In.LastTime = Scan.Time;
   // The settings of the instrument and time frame, as a window loading the file shows them.
   const TInstrumentOptions Options = LoadInstrumentOptions(
       In.Instrument, In.TimeFrame, Prices.MostWritten ? std::optional<int>(QuotedDecimals(*Prices.MostWritten)) : std::nullopt,
@@ -141,20 +136,73 @@ TScanInput ScanInputOf(const std::string& FileName, const std::string& Text, con
   return In;
 }
 
-TScanRead ScanReadOf(const std::string& FileName, const std::optional<std::string>& Text, const std::string& Error,
-                     const TScanSettings& Settings) {
+// The scan's read of the export FileName from Source: its input, or the error of its load;
+// with a record asked for, the last bars of its history, or why there are none. Raises the
+// file's own errors.
+TScanRead ReadForScan(const std::string& FileName, const TExportSource& Source, const TScanSettings& Settings) {
   TScanRead Read;
   Read.Input = NamedInput(FileName, Settings);
-  if (!Text) {
-    Read.Error = Error;
+  const TExportFormat* Format = ExportFormatOf(FileName);
+  if (Format == nullptr) {
+    Read.Error = ErrorBoxText(SUnsupportedFormat);
     return Read;
   }
+  TExportScan Scan = ScanExport(*Format, Source, Settings.RecordBars);
   try {
-    Read.Input = ScanInputOf(FileName, *Text, Settings);
-    ReadHistoryFor(Read, FileName, *Text, Settings);
+    Read.Input = InputOf(FileName, Scan, Settings);
   } catch (...) {
     Read.Error = CurrentErrorText();
+    return Read;
   }
+  if (!Scan.Tail) return Read;
+  try {
+    if (Scan.HistoryError) std::rethrow_exception(Scan.HistoryError);
+    Read.History = std::make_shared<const THistory>(Scan.Tail->History());
+  } catch (...) {
+    Read.HistoryError = CurrentErrorText();
+  }
+  return Read;
+}
+
+}  // namespace
+
+std::string CurrentErrorText() {
+  try {
+    throw;
+  } catch (const Exception& E) {
+    return ErrorBoxText(E.Message());
+  } catch (const std::exception& E) {
+    return ErrorBoxText(E.what());
+  }
+}
+
+TScanInput NamedInput(const std::string& FileName, const TScanSettings& Settings) {
+  TScanInput In;
+  In.File = FileName;
+  const TFileName Name = InstrumentOf(FileName);
+  In.Instrument = Name.Instrument;
+  In.TimeFrame = Settings.TimeFrame.value_or(Name.TimeFrame.value_or(NewWindowTimeFrame));
+  return In;
+}
+
+
+TScanInput ScanInputOf(const std::string& FileName, const std::string& Text, const TScanSettings& Settings) {
+  const TExportFormat* Format = ExportFormatOf(FileName);
+  if (Format == nullptr) throw Exception(SUnsupportedFormat);
+  return InputOf(FileName, ScanExport(*Format, TExportSource{FileName, Text}, 0), Settings);
+}
+
+TContentReader ScanReader(const TScanSettings& Settings) {
+  return [Settings](const std::string& FileName, TTextLineReader& Lines) -> std::any {
+    return ReadForScan(FileName, TExportSource{FileName, {}, &Lines}, Settings);
+  };
+}
+
+TScanRead ScanReadOf(const std::string& FileName, const TFileChange& Change, const TScanSettings& Settings) {
+  if (const auto* Read = std::any_cast<TScanRead>(&Change.Content)) return *Read;
+  TScanRead Read;
+  Read.Input = NamedInput(FileName, Settings);
+  Read.Error = Change.Error;
   return Read;
 }
 
@@ -236,10 +284,9 @@ double TScanner::Progress() const { return FBatch.Progress(); }
 std::vector<TScanRead> ReadScanFiles(std::span<const std::string> Files, const TScanSettings& Settings,
                                      std::chrono::milliseconds Interval, std::chrono::milliseconds Patience) {
   TFileWatch Watch(std::vector<std::string>(Files.begin(), Files.end()));
-  const std::vector<TFileChange> First = *FirstContents(Watch, Interval, Patience);
+  const std::vector<TFileChange> First = *FirstContents(Watch, ScanReader(Settings), Interval, Patience);
   std::vector<TScanRead> Reads;
-  for (const TFileChange& Change : First)
-    Reads.push_back(ScanReadOf(Files[Change.Index], Change.Text, Change.Error, Settings));
+  for (const TFileChange& Change : First) Reads.push_back(ScanReadOf(Files[Change.Index], Change, Settings));
   return Reads;
 }
 

@@ -50,7 +50,9 @@ TScanInput NamedInput(const std::string& FileName, const TScanSettings& Settings
 /// Reads the complete Text of an export named FileName (its extension chooses the reader)
 /// into a scan input, with the options of its instrument and time frame. Raises what Load and Calculate
 /// raise for it: the readers' errors, "Unsupported file format!", the conversion errors of a
-/// price that is no number or missing (fewer than ten prices) saying where it is.
+/// price that is no number or missing (fewer than ten prices) saying where it is. Only what
+/// the signals need is kept of the prices: their count, the most decimals one is written with
+/// and the newest LongTermLimit of them.
 TScanInput ScanInputOf(const std::string& FileName, const std::string& Text, const TScanSettings& Settings);
 
 /// A series' result as a window shows it.
@@ -76,8 +78,8 @@ struct TScanResult {
 };
 
 /// A file's read outcome: its input, or the error that stopped the read (then the input
-/// holds the file, its instrument and time frame only); with a record asked for, the file's
-/// whole history or why it could not be read.
+/// holds the file, its instrument and time frame only); with a record asked for, the last bars
+/// of the file's history the record looks at (RecordHistoryBars) or why they could not be read.
 struct TScanRead {
   TScanInput Input;
   std::string Error;
@@ -85,10 +87,14 @@ struct TScanRead {
   std::string HistoryError = {};
 };
 
-/// The read of a file whose complete content is Text (a change a TFileWatch told), or whose
-/// Error is given instead: the input, or the error of the read or of the load.
-TScanRead ScanReadOf(const std::string& FileName, const std::optional<std::string>& Text, const std::string& Error,
-                     const TScanSettings& Settings);
+/// Reads a complete content of an export for a scan, in one pass over its lines: the
+/// content's TScanRead, which holds its input or the error of its load. The file's own errors
+/// (it cannot be read, it is no text) are raised: a file watch tells them as the file's.
+TContentReader ScanReader(const TScanSettings& Settings);
+
+/// The read a change of a file watch that looked with ScanReader tells of the file FileName:
+/// its new content's, or the file's error.
+TScanRead ScanReadOf(const std::string& FileName, const TFileChange& Change, const TScanSettings& Settings);
 
 /// Computes the signals of read files (one result per read, in order) on the batch teacher,
 /// then, with Settings.RecordBars and a book of Records, each file's record (the signals'

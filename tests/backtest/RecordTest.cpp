@@ -11,6 +11,7 @@
 
 #include "backtest/History.h"
 #include "backtest/Report.h"
+#include "rtl/SysUtils.h"
 
 using namespace qv;
 
@@ -107,6 +108,38 @@ TEST(RecordTest, AnUnchangedFileTeachesNothingAndAGrownOrShiftedOneItsNewBarsOnl
 
   // Other levels: every bar again.
   EXPECT_EQ(RecordOf(Book, "m15", Whole, 8, Levels(25)).Record->Taught, 8);
+}
+
+// A scan keeps only the last bars of a file for its record: the record is the one of the whole
+// history, its bars counted from the file's first, and the fills are decided on every bar
+// (here only the oldest has a high or low beyond its close).
+TEST(RecordTest, TheLastBarsOfAHistoryGiveTheRecordOfTheWholeOne) {
+  constexpr int Count = 300, Bars = 12;
+  std::vector<std::string> Prices;
+  std::vector<double> High, Low, Open;
+  THistoryTail Tail(RecordHistoryBars(Bars));
+  for (int i = 0; i < Count; ++i) {
+    const double Close = (11000 + 7 * (i % 13) + (i % 5 == 0 ? 20 : 0)) / 10000.0;
+    Prices.push_back(PriceText(Close, 4));
+    High.push_back(i == 0 ? Close + 0.002 : Close);
+    Low.push_back(Close);
+    Open.push_back(Close);
+    Tail.Take({StrToFloat(Prices.back()), High.back(), Low.back(), Open.back(), true, true, 4});
+  }
+  const THistory Whole = HistoryOfPrices(Prices, High, Low, Open);
+  const THistory Last = Tail.History();
+  ASSERT_EQ(Last.Bars.size(), static_cast<std::size_t>(RecordHistoryBars(Bars)));
+  EXPECT_EQ(Last.Before, Count - RecordHistoryBars(Bars));
+  EXPECT_TRUE(Last.HasRange && Last.HasOpen);
+  EXPECT_EQ(Last.Fills(), Whole.Fills());
+
+  TRecordBook ForWhole(5), ForLast(5);
+  const TRecordOutcome A = RecordOf(ForWhole, "long.csv", Whole, Bars);
+  const TRecordOutcome B = RecordOf(ForLast, "long.csv", Last, Bars);
+  ASSERT_TRUE(A.Record && B.Record) << A.Error << B.Error;
+  EXPECT_EQ(B.Record->From, Count - Bars);
+  EXPECT_EQ(B.Record->To, Count - 1);
+  ExpectSameRecord(*B.Record, *A.Record);
 }
 
 TEST(RecordTest, AStoppedRecordKeepsNothingAndATooShortFileSaysWhy) {

@@ -459,6 +459,59 @@ TEST_F(PriceExportsTest, HistoryKeepsTheOpensBesideHighAndLow) {
             "'x' is not a valid floating point value (line 2)");
 }
 
+// ---------------------------------------------------------------------------------------
+// Several readers in one pass
+
+// The prices, the bars and the newest bar's time read in one pass over a file: each reader
+// keeps its own error, and a NUL byte anywhere is the file's error, before any reader's.
+TEST_F(PriceExportsTest, ReadersGoThroughAFileTogetherEachWithItsOwnError) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* Name;
+    std::string Bytes;
+    Strings Prices;
+    const char* PricesError;  // "" when none
+    std::size_t Bars;
+    const char* BarsError;
+    const char* Time;
+    const char* FileError = "";
+  };
+  const Case Cases[] = {
+      {"every reader reads", "2024.03.04,10:00,1.1,1.3,1.0,1.2,7\n2024.03.04,10:15,1.2,1.5,1.1,1.4,9\n", {"1.2", "1.4"}, "", 2,
+       "", "2024.03.04 10:15"},
+      {"a high that is no number stops the bars only", "d,t,1.1,1.3,1.0,1.2,7\nd,t,1.1,x,1.0,1.3,7\nd,9:00,1.1,1.3,1.0,1.4,7\n",
+       {"1.2", "1.3", "1.4"}, "", 1, "'x' is not a valid floating point value (line 2)", "d 9:00"},
+      {"a short line stops the prices and the bars", "d,t,1.1,1.3,1.0,1.2,7\nd,t,1\nd,9:00,1.1,1.3,1.0,1.4,7\n", {"1.2"},
+       "List index out of bounds (5) on line 2 of a.csv", 1, "List index out of bounds (5) on line 2 of a.csv", "d 9:00"},
+      {"a NUL byte after the lines the readers took", "d,t,1.1,1.3,1.0,1.2,7\nd,t,1\nnul\0\n"s, {"1.2"}, "", 1, "", "",
+       "File is not a text file"},
+  };
+  for (const Case& Row : Cases) {
+    SCOPED_TRACE(Row.Name);
+    const std::string Path = PathOf("a.csv");
+    WriteBytes(Path, Row.Bytes);
+    Strings Prices;
+    std::size_t Bars = 0;
+    std::string Time;
+    const auto PriceReader = CsvPriceReader(Path, [&](std::string_view Price) { Prices.emplace_back(Price); });
+    const auto BarReader = CsvBarReader(Path, [&](const TBarRead&) { ++Bars; });
+    const auto TimeReader = CsvBarTimeReader(Time);
+    TExportReader* const Readers[] = {PriceReader.get(), BarReader.get(), TimeReader.get()};
+    std::vector<std::exception_ptr> Errors(3);
+    EXPECT_EQ(test::MessageOf([&] { Errors = ReadExport(TExportSource{Path, {}}, Readers); }),
+              *Row.FileError ? Row.FileError : "no error");
+    const auto ErrorText = [](const std::exception_ptr& Error) {
+      return Error ? test::MessageOf([&] { std::rethrow_exception(Error); }) : std::string();
+    };
+    EXPECT_EQ(Prices, Row.Prices);
+    EXPECT_EQ(ErrorText(Errors[0]), Row.PricesError);
+    EXPECT_EQ(Bars, Row.Bars);
+    EXPECT_EQ(ErrorText(Errors[1]), Row.BarsError);
+    EXPECT_EQ(ErrorText(Errors[2]), "");
+    EXPECT_EQ(Time, Row.Time);
+  }
+}
+
 // The sample exports shipped in examples/ read whole, every price a number.
 TEST(PriceExportExamplesTest, EverySampleExportReads) {
   struct Case {

@@ -15,6 +15,7 @@
 
 #include "TemporaryFolder.h"
 #include "rtl/Classes.h"
+#include "rtl/ContentDigest.h"
 #include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
 
@@ -126,6 +127,14 @@ TEST_F(TextFilesTest, LineReaderSplitsLikeTheWholeFileAcrossItsBuffer) {
     const auto Read = ReadWithReader(Path);
     ASSERT_TRUE(std::holds_alternative<Lines>(Read));
     EXPECT_EQ(std::get<Lines>(Read), SplitLines(Row.Bytes));
+    // What a file watch keeps of a content: the digest of every byte, and whether it ends a line.
+    TContentDigest Digest, Whole;
+    TTextLineReader Reader(Path, &Digest);
+    for (std::string_view Line; Reader.ReadLine(Line);) {
+    }
+    Whole.Add(Row.Bytes);
+    EXPECT_EQ(Digest, Whole);
+    EXPECT_EQ(Reader.EndsWithLineEnd(), Row.Bytes.back() == '\r' || Row.Bytes.back() == '\n');
   }
 }
 

@@ -14,6 +14,7 @@
 #include "../rtl/TemporaryFolder.h"
 #include "watch/FileWatch.h"
 #include "rtl/Exceptions.h"
+#include "rtl/TextFiles.h"
 
 namespace qv {
 namespace {
@@ -26,6 +27,13 @@ struct CompleteFileTest : test::TemporaryFolderTest {
     const auto Time = std::filesystem::file_time_type::clock::now() - Age;
     std::filesystem::last_write_time(File, Time);
   }
+  // A content as its lines, each ended by LF: what a reader is given of it.
+  static std::any LinesOf(const std::string&, TTextLineReader& Lines) {
+    std::string Text;
+    for (std::string_view Line; Lines.ReadLine(Line);) Text.append(Line).append("\n");
+    return Text;
+  }
+  static std::string TextOf(const std::any& Content) { return std::any_cast<std::string>(Content); }
 };
 
 // "Unchanged" is what this program saw, never the file's time against the clock: a platform
@@ -38,16 +46,18 @@ TEST_F(CompleteFileTest, TakesATextOnceSeenAtRestAndItsLastLineEndsOrItHasSettle
     std::chrono::seconds Age;          // of the file's time of change when first seen
     std::chrono::milliseconds Seen;    // how long it has been seen unchanged
     bool Complete;
+    const char* Lines = "1.1\n1.2\n";  // what the reader is given, when complete
   };
   const Case Cases[] = {
       {"lines ended by LF, at rest", "1.1\n1.2\n", 0s, RestTime, true},
       {"lines ended by CR LF, at rest", "1.1\r\n1.2\r\n", 0s, RestTime, true},
+      {"a last line ended by CR alone, at rest", "1.1\r1.2\r", 0s, RestTime, true},
       {"complete lines, not yet at rest", "1.1\n1.2\n", 0s, RestTime - 1ms, false},
       {"a half-written last line", "1.1\n1.2", 0s, RestTime, false},
       {"a half-written line just before settling", "1.1\n1.2", 0s, SettleTime - 1ms, false},
       {"a last line without an end, settled", "1.1\n1.2", 0s, SettleTime, true},
       {"an empty file just created", "", 0s, RestTime, false},
-      {"an empty file, settled", "", 0s, SettleTime + 1s, true},
+      {"an empty file, settled", "", 0s, SettleTime + 1s, true, ""},
       {"a file untouched for an hour, at first sight", "1.1\n1.2\n", 3600s, 0ms, true},
       {"untouched for an hour, but its last line has no end", "1.1\n1.2", 3600s, 0ms, false},
       {"a time an hour ahead of the clock, at first sight", "1.1\n1.2\n", -3600s, 0ms, false},
@@ -63,10 +73,20 @@ TEST_F(CompleteFileTest, TakesATextOnceSeenAtRestAndItsLastLineEndsOrItHasSettle
     TSighting Seen;
     Seen.See(LookAt(File), Start);
     Seen.See(LookAt(File), Start + C.Seen);
-    const std::optional<std::string> Text = ReadCompleteText(File, Seen, Start + C.Seen);
-    EXPECT_EQ(Text.has_value(), C.Complete);
-    if (Text) {
-      EXPECT_EQ(*Text, C.Bytes);
+    // A content that is not complete is not read at all: its last byte tells.
+    int Reads = 0;
+    const std::optional<TCompleteContent> Complete =
+        ReadCompleteFile(File, Seen, Start + C.Seen, [&](const std::string& Name, TTextLineReader& Lines) {
+          ++Reads;
+          return LinesOf(Name, Lines);
+        });
+    EXPECT_EQ(Complete.has_value(), C.Complete);
+    EXPECT_EQ(Reads, C.Complete ? 1 : 0);
+    if (Complete) {
+      EXPECT_EQ(TextOf(Complete->Content), C.Lines);
+      TContentDigest Whole;
+      Whole.Add(C.Bytes);
+      EXPECT_EQ(Complete->Digest, Whole) << "the digest of every byte, line ends included";
     }
   }
 }
@@ -78,10 +98,30 @@ TEST_F(CompleteFileTest, AFileThatChangedSinceTheLastLookIsReadAgainLater) {
   const TWatchClock::time_point Start = TWatchClock::now();
   Seen.See(LookAt(File), Start);
   WriteBytes(File, "1.1\n1.2\n1.3\n");
-  EXPECT_FALSE(ReadCompleteText(File, Seen, Start + RestTime).has_value());
+  EXPECT_FALSE(ReadCompleteFile(File, Seen, Start + RestTime, LinesOf).has_value());
   Seen.See(LookAt(File), Start + RestTime);
-  EXPECT_FALSE(ReadCompleteText(File, Seen, Start + RestTime).has_value()) << "just seen changed";
-  EXPECT_EQ(ReadCompleteText(File, Seen, Start + 2 * RestTime), "1.1\n1.2\n1.3\n");
+  EXPECT_FALSE(ReadCompleteFile(File, Seen, Start + RestTime, LinesOf).has_value()) << "just seen changed";
+  const std::optional<TCompleteContent> Complete = ReadCompleteFile(File, Seen, Start + 2 * RestTime, LinesOf);
+  ASSERT_TRUE(Complete.has_value());
+  EXPECT_EQ(TextOf(Complete->Content), "1.1\n1.2\n1.3\n");
+}
+
+// The content is read as it streams by, never held whole: a file that changes while its lines
+// are read (here by the reader itself, between two lines) is not taken.
+TEST_F(CompleteFileTest, AFileThatChangesWhileItIsReadIsNotTaken) {
+  const std::string File = PathOf("export.csv");
+  WriteBytes(File, "1.1\n1.2\n");
+  TSighting Seen;
+  const TWatchClock::time_point Start = TWatchClock::now();
+  Seen.See(LookAt(File), Start);
+  Seen.See(LookAt(File), Start + RestTime);
+  const auto AppendWhileReading = [&](const std::string& Name, TTextLineReader& Lines) {
+    std::string_view Line;
+    Lines.ReadLine(Line);
+    WriteBytes(File, "1.1\n1.2\n1.3\n");
+    return LinesOf(Name, Lines);
+  };
+  EXPECT_FALSE(ReadCompleteFile(File, Seen, Start + RestTime, AppendWhileReading).has_value());
 }
 
 TEST_F(CompleteFileTest, AFileThatCannotBeReadRaisesTheReadersError) {
@@ -89,7 +129,7 @@ TEST_F(CompleteFileTest, AFileThatCannotBeReadRaisesTheReadersError) {
   TSighting Seen;
   Seen.See(LookAt(File), TWatchClock::now());
   try {
-    ReadCompleteText(File, Seen);
+    ReadCompleteFile(File, Seen, TWatchClock::now(), LinesOf);
     FAIL() << "no error";
   } catch (const EInOutError& E) {
     EXPECT_EQ(E.Message(), "File not found");
@@ -133,8 +173,8 @@ TEST_F(CompleteFileTest, AWatchTellsEachCompleteContentOnceAndEachErrorOnce) {
     if (S.Bytes && std::string_view(S.Bytes) == "/") std::filesystem::create_directory(File);
     else if (S.Bytes && std::string_view(S.Bytes) != "=") WriteBytes(File, S.Bytes);
     Now += 1s;
-    std::vector<TFileChange> Changes = Watch.Look(Now);
-    for (const TFileChange& Change : Watch.Look(Now + S.Wait)) Changes.push_back(Change);
+    std::vector<TFileChange> Changes = Watch.Look(LinesOf, Now);
+    for (const TFileChange& Change : Watch.Look(LinesOf, Now + S.Wait)) Changes.push_back(Change);
     if (S.Told.empty()) {
       EXPECT_TRUE(Changes.empty());
       continue;
@@ -142,10 +182,10 @@ TEST_F(CompleteFileTest, AWatchTellsEachCompleteContentOnceAndEachErrorOnce) {
     ASSERT_EQ(Changes.size(), 1u);
     EXPECT_EQ(Changes[0].Index, 0u);
     if (S.Told[0] == '!') {
-      EXPECT_FALSE(Changes[0].Text.has_value());
+      EXPECT_FALSE(Changes[0].Content.has_value());
       EXPECT_EQ(Changes[0].Error, S.Told.substr(1));
     } else {
-      EXPECT_EQ(Changes[0].Text, S.Told);
+      EXPECT_EQ(TextOf(Changes[0].Content), S.Told);
       EXPECT_EQ(Changes[0].Error, "");
     }
   }
@@ -185,8 +225,8 @@ TEST_F(CompleteFileTest, AFileRewrittenAThousandTimesGivesWholeContentsOnlyAndIt
     Writing = false;
   });
   const auto Poll = [&] {
-    for (const TFileChange& Change : Watch.Look()) {
-      if (Change.Text) Taken.push_back(*Change.Text);
+    for (const TFileChange& Change : Watch.Look(LinesOf)) {
+      if (Change.Content.has_value()) Taken.push_back(TextOf(Change.Content));
       else ADD_FAILURE() << Change.Error;
     }
     std::this_thread::sleep_for(20ms);

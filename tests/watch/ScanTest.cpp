@@ -151,6 +151,28 @@ TEST_F(ScanTest, EachFileGivesItsResultOrTheSystemsError) {
   EXPECT_EQ((*Results)[0].Input.LastPrice, "1.0819");
 }
 
+// One reading of a long export gives the scan its input, its newest bar's time (also after a
+// byte-order mark and the newer column header) and, with a record asked for, only the bars the
+// record looks at, counted from the file's first.
+TEST_F(ScanTest, OneReadingGivesTheInputTheNewestTimeAndTheBarsOfTheRecord) {
+  std::string Text = "\xEF\xBB\xBF<DATE>\t<TIME>\t<OPEN>\t<HIGH>\t<LOW>\t<CLOSE>\n";
+  for (int i = 0; i < 2000; ++i)
+    Text += "2024.01.02\t" + std::to_string(i) + "\t1.1\t1.2\t1.0\t1.1" + std::to_string(1000 + i % 7) + "\n";
+  const std::string File = PathOf("EURUSD-H1.csv");
+  WriteBytes(File, Text);
+  TScanSettings S = Settings();
+  S.RecordBars = 15;
+  const std::vector<TScanRead> Reads = ReadScanFiles(std::vector<std::string>{File}, S);
+  ASSERT_EQ(Reads[0].Error, "");
+  EXPECT_EQ(Reads[0].Input.Prices, 2000);
+  EXPECT_EQ(Reads[0].Input.LastTime, "2024.01.02 1999");
+  ASSERT_TRUE(Reads[0].History) << Reads[0].HistoryError;
+  EXPECT_EQ(Reads[0].History->Bars.size(), static_cast<std::size_t>(RecordHistoryBars(15)));
+  EXPECT_EQ(Reads[0].History->Before, 2000 - RecordHistoryBars(15));
+  EXPECT_EQ(Reads[0].History->Bars.back().Close, 1.11004);
+  EXPECT_TRUE(Reads[0].History->HasRange && Reads[0].History->HasOpen);
+}
+
 // A file caught half-written is read once its last line is complete; one that stays
 // half-written past the patience is said to be still being written.
 TEST_F(ScanTest, AHalfWrittenFileIsReadOnceComplete) {
