@@ -253,9 +253,9 @@ std::uintmax_t WriteHugeExport(const std::string& Path, long long Lines) {
   return std::filesystem::file_size(Path);
 }
 
-// quorvane-cli import, signals --file and scan of a huge export as child processes (their
-// output thrown away), each with its peak resident memory (`*_MB`) and time (`*_s`), and
-// what the scan created in the export's folder and the temporary folder meanwhile
+// quorvane-cli import, signals --file, scan and scan --record 200 of a huge export as child
+// processes (their output thrown away), each with its peak resident memory (`*_MB`) and time
+// (`*_s`), and what the scan created in the export's folder and the temporary folder meanwhile
 // (`scan_new_files`, `scan_new_files_MB` at most at once). The export is written once, with
 // Arg lines (27 million: about 1.3 GB), and removed at the end.
 void BM_HugeExportMemory(benchmark::State& State) {
@@ -267,7 +267,7 @@ void BM_HugeExportMemory(benchmark::State& State) {
   const std::uintmax_t Size = WriteHugeExport(Export, Lines);
   // A scan takes a file once it has rested; an export between two bars has rested longer.
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  TChildRun Import, Signals, Scan;
+  TChildRun Import, Signals, Scan, Record;
   int NewFiles = 0;
   double NewFilesMegabytes = 0;
   for (auto _ : State) {
@@ -279,7 +279,8 @@ void BM_HugeExportMemory(benchmark::State& State) {
     Watch.Stop();
     NewFiles = Watch.Created();
     NewFilesMegabytes = Watch.PeakMegabytes();
-    if (!Import.Ok || !Signals.Ok || !Scan.Ok) State.SkipWithError("a run of quorvane-cli failed");
+    Record = RunMeasured({QUORVANE_CLI, "scan", Export, "--seed", "1", "--record", "200"});
+    if (!Import.Ok || !Signals.Ok || !Scan.Ok || !Record.Ok) State.SkipWithError("a run of quorvane-cli failed");
   }
   unsetenv("TMPDIR");
   unsetenv("QUORVANE_OPTIONS");
@@ -290,6 +291,8 @@ void BM_HugeExportMemory(benchmark::State& State) {
   State.counters["signals_s"] = Signals.Seconds;
   State.counters["scan_MB"] = Scan.PeakMegabytes;
   State.counters["scan_s"] = Scan.Seconds;
+  State.counters["scan_record_MB"] = Record.PeakMegabytes;
+  State.counters["scan_record_s"] = Record.Seconds;
   State.counters["scan_new_files"] = NewFiles;
   State.counters["scan_new_files_MB"] = NewFilesMegabytes;
 }

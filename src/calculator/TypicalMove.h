@@ -14,8 +14,8 @@ using TEachClose = std::function<void(const std::function<void(double Close)>& T
 
 /// The typical move of one bar: the median of the absolute changes between neighbouring
 /// closes (the mean of the two middle ones for an even count); nullopt for fewer than two
-/// closes. Exact whatever the count; the closes are gone through two to five times and at
-/// most about 16 MB is held besides them.
+/// closes. Exact whatever the count; the closes are gone through two to four times and at
+/// most about 20 MB is held besides them.
 std::optional<double> TypicalBarMove(const TEachClose& Each);
 std::optional<double> TypicalBarMove(std::span<const double> Closes);
 

@@ -119,7 +119,7 @@ TScanInput InputOf(const std::string& FileName, const TExportScan& Scan, const T
   Signal.Decimals = Settings.Decimals.value_or(Options.Decimals);
 
   // Load reads the ten newest prices, saying where a bad one is; Calculate the older ones of
-  // the long-term series.
+  // the long-term series, refusing one that is no usable price as it does.
   const int n = Prices.Count;
   const int Count = std::max(SeriesFields, std::min(LongTermLimit, n));
   const auto PriceAt = [&](int Line) { return Prices.Newest[Prices.Newest.size() - static_cast<std::size_t>(n - Line)]; };
@@ -128,7 +128,8 @@ TScanInput InputOf(const std::string& FileName, const TExportScan& Scan, const T
     const int Line = n - Count + k;
     Closes[static_cast<std::size_t>(k)] = LoadedPrice(Line >= 0 ? PriceAt(Line) : std::string(), Line, n, FileName);
   }
-  for (int k = 0; k < Count - SeriesFields; ++k) Closes[static_cast<std::size_t>(k)] = StrToFloat(PriceAt(n - Count + k));
+  for (int k = 0; k < Count - SeriesFields; ++k)
+    Closes[static_cast<std::size_t>(k)] = ListedPrice(PriceAt(n - Count + k), n - Count + k, n);
   const TSignalInputs Inputs = LoadedSignalInputs(Closes, Signal);
   In.Short = Inputs.Short;
   In.Long = Inputs.Long;

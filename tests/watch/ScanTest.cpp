@@ -126,6 +126,8 @@ TEST_F(ScanTest, EachFileGivesItsResultOrTheSystemsError) {
       {"three.csv", "d,t,1,1,1,1.1,0\nd,t,1,1,1,1.2,0\nd,t,1,1,1,1.3,0\n",
        "'' is not a valid floating point value (three.csv holds 3 prices, fewer than ten)"},
       {"bad-price.csv", Ten + "d,t,1,1,1,abc,0\n", "'abc' is not a valid floating point value (price 11 of the 11 in bad-price.csv)"},
+      {"huge-old-price.csv", "d,t,1,1,1,2222222222,0\n" + Ten,
+       "'2222222222' is not a usable price: a price must lie between -1000000000 and 1000000000 (price 1 of the 11 loaded)"},
       {"short-line.csv", Ten + "d,t,1,1\n", "List index out of bounds (5) on line 11 of short-line.csv."},
       {"binary.csv", Ten + std::string("d,t,1,1,1,1.1\0,0\n", 18), "File is not a text file."},
   };
