@@ -11,6 +11,7 @@
 
 #include "engine/BatchGroup.h"
 #include "engine/LaneExp.h"
+#include "engine/LaneStreams.h"
 #include "engine/NetworkBlock.h"
 #include "engine/NeuralBaseComp.h"
 #include "rtl/Exceptions.h"
@@ -27,6 +28,10 @@
 namespace qv::detail {
 
 namespace {
+
+// Lanes of R a register of the unit holds.
+template <class R> inline constexpr int RegisterLanes = R::Count;
+template <class H> inline constexpr int RegisterLanes<TLanePair<H>> = H::Count;
 
 // Out[l] = Table[Index[l]] for every lane, through TGather.
 template <class TGather, int N>
@@ -61,23 +66,34 @@ public:
     FBlock = std::make_unique<TBlock>();
     FRows.resize(static_cast<std::size_t>(FReal) * RowsOfLane());
     FPlaces = std::make_unique<TPlaces[]>(static_cast<std::size_t>(FPatterns));
+    FInOrder = std::make_unique<TPlaces[]>(static_cast<std::size_t>(FPatterns));
+    FDrawn = std::make_unique<TPlaces[]>(static_cast<std::size_t>(FPatterns));
     for (int l = 0; l < N; ++l) StartLane(l);
+    for (int p = 0; p < FPatterns; ++p)
+      for (int l = 0; l < N; ++l) FInOrder[p].Row[l] = FFirstRow[l] + static_cast<std::int64_t>(p) * Columns;
   }
 
-  /// Each lane's pattern order for the next epoch, drawn from its stream, and where each
-  /// lane's pattern of each place starts in the rows; the lanes beyond the jobs follow the
-  /// last job.
+  /// Each lane's pattern order for the next epoch, drawn from its stream as a network's
+  /// Teach draws it (ShufflePatternOrder), kept as where each lane's pattern of each place
+  /// starts in the rows. The lanes beyond the jobs draw from the last job's stream.
   QV_INLINE void Shuffle() {
-    // Each lane's order is drawn into its own short list, as a network's Teach draws it,
-    // and then written across the lanes place by place.
-    for (int l = 0; l < FReal; ++l) ShufflePatternOrder(FOrders[l], FPatterns, FStreams[l]);
-    for (int p = 0; p < FPatterns; ++p) {
-      const auto Place = static_cast<std::size_t>(p);
-      for (int l = 0; l < N; ++l) {
-        const int Job = std::min(l, FReal - 1);
-        FPlaces[p].Row[l] = RowAt(Job, FOrders[Job][Place]);
-      }
+    // Every lane's draws at once; a lane whose draw RandomInt would repeat (about one in
+    // 10^8) sends the whole epoch's shuffle through each lane's own RandomInt.
+    const TStreams Before = FLaneStreams;
+    typename TStreams::TRedraw Redraw{};
+    ShuffleRows([&](int Range, std::int64_t* Drawn) __attribute__((always_inline)) {
+      FLaneStreams.RandomInt(Range, Drawn, Redraw);
+    });
+    if (TStreams::AnyRedraw(Redraw)) [[unlikely]] {
+      FLaneStreams = Before;
+      TRandomStream Streams[N];
+      for (int l = 0; l < N; ++l) FLaneStreams.Get(l, Streams[l]);
+      ShuffleRows([&](int Range, std::int64_t* Drawn) {
+        for (int l = 0; l < N; ++l) Drawn[l] = Streams[l].RandomInt(Range);
+      });
+      for (int l = 0; l < N; ++l) FLaneStreams.Set(l, Streams[l]);
     }
+    FShuffled = true;
   }
 
   /// Presents every pattern in the epoch's order (propagate, error, deltas, adjust) and
@@ -133,6 +149,18 @@ private:
   struct alignas(64) TPlaces {
     std::int64_t Row[N];
   };
+  using TStreams = TLaneStreams<N, RegisterLanes<R>>;
+
+  // Fisher-Yates over each lane's rows, from the patterns in order: Draw(Range, Drawn) sets
+  // every lane's uniform draw below Range. The epoch's draws come first, so that the
+  // streams stay in registers while they are drawn.
+  template <class TDraw>
+  QV_INLINE void ShuffleRows(TDraw&& Draw) {
+    for (int i = FPatterns - 1; i > 0; --i) Draw(i + 1, FDrawn[i].Row);
+    std::memcpy(FPlaces.get(), FInOrder.get(), static_cast<std::size_t>(FPatterns) * sizeof(TPlaces));
+    for (int i = FPatterns - 1; i > 0; --i)
+      for (int l = 0; l < N; ++l) std::swap(FPlaces[i].Row[l], FPlaces[FDrawn[i].Row[l]].Row[l]);
+  }
 
   std::size_t RowsOfLane() const { return static_cast<std::size_t>(FPatterns) * Columns; }
   std::int64_t RowAt(int l, int Pattern) const {
@@ -144,6 +172,7 @@ private:
   QV_INLINE void StartLane(int l) {
     const TTeachJob& Job = *FGroup.Jobs[static_cast<std::size_t>(l)];
     TRandomStream& S = FStreams[l] = Job.Random;
+    FFirstRow[l] = RowAt(std::min(l, FReal - 1), 0);
     const bool Drawn = Job.Weights.empty();
     if (Drawn) S.Randomize();
     for (int k = 0; k < BatchWeightCount; ++k) {
@@ -156,6 +185,7 @@ private:
       FBlock->D[k].Set(l, 0);
     }
     S.Randomize();
+    FLaneStreams.Set(l, S);
     FAlpha.Set(l, Job.Alpha);
     FEta.Set(l, Job.TeachRate);
     FMu.Set(l, Job.Momentum);
@@ -188,8 +218,10 @@ private:
     for (int k = BatchLayerSizes[0]; k < BatchNeuronCount; ++k)
       Out.Deltas[static_cast<std::size_t>(k - BatchLayerSizes[0])] = B.D[k][l];
     Out.CurrentEpoch = Epoch;
-    Out.PatternOrder = FOrders[l];
-    if (!Out.PatternOrder.empty()) {  // the figures of the last epoch taught; none when none was
+    Out.PatternOrder.clear();
+    if (FShuffled) {  // the order and figures of the last epoch taught; none when none was
+      for (int p = 0; p < FPatterns; ++p)
+        Out.PatternOrder.push_back(static_cast<int>((FPlaces[p].Row[l] - FFirstRow[l]) / Columns));
       Out.TargetOutputs = Job.OutputPatterns[static_cast<std::size_t>(Out.PatternOrder.back())];
       Out.EpochMaxTeachError = FMaxError[l];
       Out.EpochMidTeachError = rule::MeanError(FErrorSum, FPatterns)[l];
@@ -197,6 +229,7 @@ private:
       Out.TeachIdentified = static_cast<int>(FIdentified[l]);
     }
     Out.Random = FStreams[l];
+    FLaneStreams.Get(l, Out.Random);
     return Out;
   }
 
@@ -205,10 +238,14 @@ private:
   const int FReal;                        // lanes that hold a job; the rest repeat the last one
   std::unique_ptr<TBlock> FBlock;         // every lane's weights, last changes, outputs, deltas
   R FAlpha, FEta, FMu, FThreshold;        // every lane's settings
-  TRandomStream FStreams[N];              // every lane's stream
+  TRandomStream FStreams[N];              // every lane's stream as it started (seed, reseeds)
+  TStreams FLaneStreams;                  // every lane's stream as it stands
+  std::int64_t FFirstRow[N];              // where each lane's first pattern starts in FRows
   std::vector<double> FRows;              // every job's patterns, a row of Columns each
-  TVectorInt FOrders[N];                  // every lane's order of the epoch (empty before the first)
+  bool FShuffled = false;                 // an epoch's order was drawn
   std::unique_ptr<TPlaces[]> FPlaces;     // the epoch's order: each lane's row at each place
+  std::unique_ptr<TPlaces[]> FInOrder;    // each lane's rows in pattern order
+  std::unique_ptr<TPlaces[]> FDrawn;      // each lane's draws of the epoch, by place
   R FIdentified, FErrorSum, FMaxError;    // the figures of the last epoch taught
   bool FActive[N] = {};                   // the lane holds a job that goes on
 };

@@ -192,6 +192,23 @@ constexpr TLaneCase LaneCases[] = {
     {0.5, 0.2, 0.7, 0.25},
 };
 
+// Lane 0's seed: in its 22nd epoch a draw of its pattern order falls where RandomInt draws
+// again (about one draw in 10^9), which the lanes drawn together must see and redo.
+constexpr std::uint64_t RedrawSeed = 156561;
+
+// True when RandomInt draws more than once for some place of Epochs shuffles of Patterns
+// from Stream, which has already drawn the starting weights.
+bool RedrawsWithin(TRandomStream Stream, int Patterns, int Epochs) {
+  for (int e = 0; e < Epochs; ++e)
+    for (int i = Patterns - 1; i > 0; --i) {
+      TRandomStream OneDraw = Stream;
+      OneDraw.Random();
+      Stream.RandomInt(i + 1);
+      if (!(Stream == OneDraw)) return true;
+    }
+  return false;
+}
+
 }  // namespace
 
 TEST_F(BatchTeaching, EveryKernelOfEveryWidthGivesTheBitsOfANetworkTaughtWithTheLanesExponential) {
@@ -226,13 +243,19 @@ TEST_F(BatchTeaching, EveryKernelOfEveryWidthGivesTheBitsOfANetworkTaughtWithThe
     };
     TNeuralNetBP Plain(nullptr);
     SetUp(Plain);
-    SetRepeatableSeed(500 + static_cast<std::uint64_t>(l));
+    SetRepeatableSeed(l == 0 ? RedrawSeed : 500 + static_cast<std::uint64_t>(l));
     Jobs.push_back(TeachJobOf(Plain, ProgramRandomStream()));
     Taught.push_back(std::make_unique<TLaneExpNet>(nullptr));
     SetUp(*Taught.back());
     Taught.back()->Teach();
     Ends.push_back(ProgramRandomStream());
   }
+
+  TRandomStream Lane0 = Jobs[0].Random;
+  Lane0.Randomize();
+  for (int k = 0; k < BatchWeightCount; ++k) Lane0.Random();
+  Lane0.Randomize();
+  ASSERT_TRUE(RedrawsWithin(Lane0, 46, Epochs));
 
   std::atomic<long long> EpochsDone{0};
   for (TVectorWidth Width : SupportedVectorWidths())
