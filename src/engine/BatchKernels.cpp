@@ -293,6 +293,16 @@ struct TGatherAvx512 {
     __builtin_memcpy(&Lo.V, &L, sizeof L);
   }
 
+  // The bits of |x| above the limit's (NaN's are the largest), compared in mask registers.
+  QV_TARGET("avx512f") static inline __mmask8 Beyond(const TLanes<8>& X) {
+    __m512i Bits;
+    __builtin_memcpy(&Bits, &X.V, sizeof Bits);
+    return _mm512_cmpgt_epi64_mask(_mm512_and_si512(Bits, _mm512_set1_epi64(std::numeric_limits<std::int64_t>::max())),
+                                   _mm512_set1_epi64(std::bit_cast<std::int64_t>(ExpFastLimit)));
+  }
+  QV_TARGET("avx512f") static inline bool AnyBeyond(const TLanes<8>& X) { return Beyond(X) != 0; }
+  QV_TARGET("avx512f") static inline bool AnyBeyond(const TLanePair<TLanes<8>>& X) { return (Beyond(X.Lo) | Beyond(X.Hi)) != 0; }
+
 private:
   // Part[Entry] of a 64-entry part: each permute picks by the low four bits from sixteen
   // entries, the entry's bits 4 and 5 choose among the four.

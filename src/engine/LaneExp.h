@@ -147,6 +147,9 @@ struct TGatherThroughMemory {
     for (int l = 0; l < N; ++l) Values[l] = Table[Lanes[l]];
     __builtin_memcpy(&Out.V, Values, sizeof Values);
   }
+  /// True when a lane of X is beyond the exponential's fast steps (see ExpBeyond).
+  template <class R>
+  QV_INLINE static bool AnyBeyond(const R& X);
   /// The two parts of each lane's entry K of ExpTable (K from 0 to 63).
   template <class I, class R>
   QV_INLINE static void ExpEntries(const I& K, R& Hi, R& Lo) {
@@ -211,6 +214,11 @@ QV_INLINE TLanePair<H> FastLaneExp(const TLanePair<H>& X) {
   return {FastLaneExp<TGather>(X.Lo), FastLaneExp<TGather>(X.Hi)};
 }
 
+template <class R>
+QV_INLINE bool TGatherThroughMemory::AnyBeyond(const R& X) {
+  return AnyLane(ExpBeyond(X));
+}
+
 }  // namespace qv::detail
 
 namespace qv {
@@ -225,7 +233,7 @@ QV_INLINE R LaneExp(const R& X) {
   } else {
     // Arguments that need care take the scalar steps lane by lane; the two agree to the
     // bit wherever the result is normal.
-    if (AnyLane(ExpBeyond(X))) [[unlikely]] return CarefulLaneExp(X);
+    if (TGather::AnyBeyond(X)) [[unlikely]] return CarefulLaneExp(X);
     return FastLaneExp<TGather>(X);
   }
 }
