@@ -46,6 +46,25 @@ QV_INLINE void GatherLanes(const double* Table, const std::int64_t* Index, TLane
   GatherLanes<TGather>(Table, Index + H::Count, Out.Hi);
 }
 
+// Out[c][l] = Rows[Index[l] + c] for the Columns columns of each lane's row.
+template <class TGather, int Columns, int N>
+QV_INLINE void GatherRows(const double* Rows, const std::int64_t* Index, TLanes<N> (&Out)[Columns]) {
+  if constexpr (requires { TGather::template Rows<Columns>(Rows, Index, Out); }) {
+    TGather::template Rows<Columns>(Rows, Index, Out);
+  } else {
+    #pragma GCC unroll 8
+    for (int c = 0; c < Columns; ++c) GatherLanes<TGather>(Rows + c, Index, Out[c]);
+  }
+}
+template <class TGather, int Columns, class H>
+QV_INLINE void GatherRows(const double* Rows, const std::int64_t* Index, TLanePair<H> (&Out)[Columns]) {
+  H Lo[Columns], Hi[Columns];
+  GatherRows<TGather>(Rows, Index, Lo);
+  GatherRows<TGather>(Rows, Index + H::Count, Hi);
+  #pragma GCC unroll 8
+  for (int c = 0; c < Columns; ++c) Out[c] = {Lo[c], Hi[c]};
+}
+
 // A group of jobs taught in lock step, one per lane of R, in the steps of an epoch. Every
 // member is inlined into the kernel of one vector unit; TGather picks a value per lane out
 // of a table (the exponential's, the lanes' patterns) on that unit.
@@ -109,8 +128,7 @@ public:
       // The pattern is picked out of each lane's rows here: laying the whole epoch's
       // patterns out lane by lane beforehand measured slower.
       R Pattern[Columns];
-      #pragma GCC unroll 8
-      for (int c = 0; c < Columns; ++c) GatherLanes<TGather>(FRows.data() + c, FPlaces[p].Row, Pattern[c]);
+      GatherRows<TGather>(FRows.data(), FPlaces[p].Row, Pattern);
       const R E = B.Present(Pattern, Pattern + TBlock::Inputs, Alpha, Eta, Mu, Exp);
       rule::CountPatternError(E, Threshold, p, Identified, ErrorSum, MaxError);
     }
@@ -282,6 +300,26 @@ struct TGatherAvx512 {
     __builtin_memcpy(&Out.V, &Values, sizeof Values);
   }
 
+  /// The four inputs and the target of the rows of eight lanes (Rows[Index[l] + c]): the
+  /// inputs loaded a row at a time and turned into columns by permutes, which costs fewer
+  /// steps than a gather a column (4 % of a presentation); the targets gathered.
+  template <int Columns>
+  QV_TARGET("avx512f") static inline void Rows(const double* Rows, const std::int64_t* Index, TLanes<8> (&Out)[Columns])
+    requires(Columns == 5)
+  {
+    // T[i]: the inputs of rows i and i + 4; U: those of rows i and i + 1 interleaved; then
+    // each column takes two of each half of two of them.
+    using V = TLanes<8>::TVector;
+    const V T0 = RowPair(Rows, Index, 0), T1 = RowPair(Rows, Index, 1), T2 = RowPair(Rows, Index, 2), T3 = RowPair(Rows, Index, 3);
+    const V U0 = __builtin_shufflevector(T0, T1, 0, 8, 2, 10, 4, 12, 6, 14), U1 = __builtin_shufflevector(T0, T1, 1, 9, 3, 11, 5, 13, 7, 15);
+    const V U2 = __builtin_shufflevector(T2, T3, 0, 8, 2, 10, 4, 12, 6, 14), U3 = __builtin_shufflevector(T2, T3, 1, 9, 3, 11, 5, 13, 7, 15);
+    Out[0].V = __builtin_shufflevector(U0, U2, 0, 1, 8, 9, 4, 5, 12, 13);
+    Out[1].V = __builtin_shufflevector(U1, U3, 0, 1, 8, 9, 4, 5, 12, 13);
+    Out[2].V = __builtin_shufflevector(U0, U2, 2, 3, 10, 11, 6, 7, 14, 15);
+    Out[3].V = __builtin_shufflevector(U1, U3, 2, 3, 10, 11, 6, 7, 14, 15);
+    Gather(Rows + 4, *reinterpret_cast<const TLanes<8>::TIntVector*>(Index), Out[4]);
+  }
+
   template <class I>
   QV_TARGET("avx512f") static inline void ExpEntries(const I& K, TLanes<8>& Hi, TLanes<8>& Lo) {
     __m512i Entry;
@@ -292,6 +330,31 @@ struct TGatherAvx512 {
     __builtin_memcpy(&Hi.V, &H, sizeof H);
     __builtin_memcpy(&Lo.V, &L, sizeof L);
   }
+
+  /// Y times 2^floor(k / 64) in one step (k / 64 is exact): exact, as the multiply by the
+  /// power of two is, for the normal results of the fast steps.
+  QV_TARGET("avx512f") static inline TLanes<8> ExpScale(const TLanes<8>& Y, const TLanes<8>& Kd, const TLanes<8>::TIntVector&) {
+    __m512d Value, Power;
+    __builtin_memcpy(&Value, &Y.V, sizeof Value);
+    const TLanes<8> Exponent = Kd * (1.0 / 64);
+    __builtin_memcpy(&Power, &Exponent.V, sizeof Power);
+    const __m512d Scaled = _mm512_maskz_scalef_pd(0xFF, Value, Power);
+    TLanes<8> Out;
+    __builtin_memcpy(&Out.V, &Scaled, sizeof Scaled);
+    return Out;
+  }
+
+private:
+  // The inputs of rows i and i + 4 side by side.
+  QV_TARGET("avx512f") static inline TLanes<8>::TVector RowPair(const double* Rows, const std::int64_t* Index, int i) {
+    typedef double TFour __attribute__((vector_size(4 * sizeof(double))));
+    TFour Low, High;
+    __builtin_memcpy(&Low, Rows + Index[i], sizeof Low);
+    __builtin_memcpy(&High, Rows + Index[i + 4], sizeof High);
+    return __builtin_shufflevector(Low, High, 0, 1, 2, 3, 4, 5, 6, 7);
+  }
+
+public:
 
   // The bits of |x| above the limit's (NaN's are the largest), compared in mask registers.
   QV_TARGET("avx512f") static inline __mmask8 Beyond(const TLanes<8>& X) {
@@ -335,6 +398,25 @@ QV_TARGET("avx512f") void TeachAvx512x8(const TBatchGroup& G, const TBatchContro
   TeachLanes<TLanes<8>, TGatherAvx512>(G, C);
 }
 
+// The exponential of X[0 .. Count) into Out as the kernels of a unit take it, R's lanes at a
+// time (Count a multiple of them).
+template <class R, class TGather>
+QV_INLINE void ExpOfLanes(const double* X, double* Out, std::size_t Count) {
+  for (std::size_t At = 0; At < Count; At += R::Count) {
+    R V;
+    for (int l = 0; l < R::Count; ++l) V.Set(l, X[At + static_cast<std::size_t>(l)]);
+    const R E = LaneExp<R, TGather>(V);
+    for (int l = 0; l < R::Count; ++l) Out[At + static_cast<std::size_t>(l)] = E[l];
+  }
+}
+void ExpSse2(const double* X, double* Out, std::size_t Count) { ExpOfLanes<TLanePair<TLanes<2>>, TGatherThroughMemory>(X, Out, Count); }
+QV_TARGET("avx2") void ExpAvx2(const double* X, double* Out, std::size_t Count) {
+  ExpOfLanes<TLanePair<TLanes<4>>, TGatherThroughMemory>(X, Out, Count);
+}
+QV_TARGET("avx512f") void ExpAvx512(const double* X, double* Out, std::size_t Count) {
+  ExpOfLanes<TLanePair<TLanes<8>>, TGatherAvx512>(X, Out, Count);
+}
+
 // A kernel: the unit it runs on, its lanes and its cost.
 struct TKernel {
   TVectorWidth Width;
@@ -366,6 +448,20 @@ std::span<const TGroupShape> GroupShapes(TVectorWidth Width) {
   std::size_t End = First;
   while (End < std::size(Kernels) && Kernels[End].Width == Width) ++End;
   return std::span<const TGroupShape>(Shapes).subspan(First, End - First);
+}
+
+std::vector<double> LaneExpOn(TVectorWidth Width, std::span<const double> X) {
+  constexpr std::size_t Widest = 16;  // lanes of every kernel divide it
+  std::vector<double> In(X.begin(), X.end()), Out;
+  In.resize((In.size() + Widest - 1) / Widest * Widest);
+  Out.resize(In.size());
+  switch (Width) {
+    case TVectorWidth::Avx512: ExpAvx512(In.data(), Out.data(), In.size()); break;
+    case TVectorWidth::Avx2: ExpAvx2(In.data(), Out.data(), In.size()); break;
+    default: ExpSse2(In.data(), Out.data(), In.size()); break;
+  }
+  Out.resize(X.size());
+  return Out;
 }
 
 void TeachGroup(TVectorWidth Width, const TBatchGroup& Group, const TBatchControl& Control) {

@@ -425,4 +425,14 @@ TEST(LaneExp, StaysWithinAUnitInTheLastPlaceOfTheCLibraryAndGivesTheSameBitsInEv
   };
   EveryLane(TLanes<4>{});
   EveryLane(TLanes<16>{});
+
+  // And so do the kernels of every vector unit, which take some steps their own way, over
+  // the whole fast range and beyond it.
+  for (int i = 0; i <= 4000; ++i) X.push_back(-720 + 1440.0 * i / 4000 + 1e-9 * i);
+  for (TVectorWidth Width : SupportedVectorWidths()) {
+    SCOPED_TRACE(VectorWidthName(Width));
+    const std::vector<double> E = detail::LaneExpOn(Width, X);
+    for (std::size_t i = 0; i < X.size(); ++i)
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(E[i]), std::bit_cast<std::uint64_t>(LaneExp(X[i]))) << X[i];
+  }
 }
