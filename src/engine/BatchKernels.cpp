@@ -4,6 +4,7 @@
 // processor that has them.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -286,14 +287,31 @@ QV_INLINE void TeachLanes(const TBatchGroup& G, const TBatchControl& C) {
 }
 
 #if QV_X86
-// Picking values out of tables on AVX-512: the pattern rows through the gather
-// instruction; the exponential's table, whose 64 entries fit in eight registers a part,
-// through permutes of those registers (faster than the gather instruction: 0.25 against
-// 0.28 s for 32 jobs of 10 000 epochs). Not forced inline: the compilers inline these into
-// the AVX-512 kernels only, whose unit they need.
+// The parts of ExpTable as 16-bit words: Word[w][j] is word w of entry j.
+struct alignas(64) TExpWordPart {
+  std::uint16_t Word[4][64];
+};
+struct TExpWords {
+  TExpWordPart Hi, Lo;
+};
+constexpr TExpWords ExpWords = [] {
+  TExpWords Words{};
+  for (int j = 0; j < 64; ++j)
+    for (int w = 0; w < 4; ++w) {
+      Words.Hi.Word[w][j] = static_cast<std::uint16_t>(std::bit_cast<std::uint64_t>(ExpTable[j].Hi) >> (16 * w));
+      Words.Lo.Word[w][j] = static_cast<std::uint16_t>(std::bit_cast<std::uint64_t>(ExpTable[j].Lo) >> (16 * w));
+    }
+  return Words;
+}();
+
+// Picking values out of tables on AVX-512 (with its 16-bit word steps, AVX512BW): the
+// pattern rows loaded a row at a time; the exponential's table, whose 64 entries fit in
+// eight registers a part, through permutes of its 16-bit words (a gather of each part took
+// 10 % longer a presentation, permutes of doubles 3 % longer). Not forced inline: the
+// compilers inline these into the AVX-512 kernels only, whose unit they need.
 struct TGatherAvx512 {
   template <class I>
-  QV_TARGET("avx512f") static inline void Gather(const double* Table, const I& Index, TLanes<8>& Out) {
+  QV_TARGET("avx512f,avx512bw") static inline void Gather(const double* Table, const I& Index, TLanes<8>& Out) {
     __m512i Lanes;
     __builtin_memcpy(&Lanes, &Index, sizeof Lanes);
     const __m512d Values = _mm512_mask_i64gather_pd(_mm512_setzero_pd(), 0xFF, Lanes, Table, 8);
@@ -304,7 +322,7 @@ struct TGatherAvx512 {
   /// inputs loaded a row at a time and turned into columns by permutes, which costs fewer
   /// steps than a gather a column (4 % of a presentation); the targets gathered.
   template <int Columns>
-  QV_TARGET("avx512f") static inline void Rows(const double* Rows, const std::int64_t* Index, TLanes<8> (&Out)[Columns])
+  QV_TARGET("avx512f,avx512bw") static inline void Rows(const double* Rows, const std::int64_t* Index, TLanes<8> (&Out)[Columns])
     requires(Columns == 5)
   {
     // T[i]: the inputs of rows i and i + 4; U: those of rows i and i + 1 interleaved; then
@@ -321,19 +339,20 @@ struct TGatherAvx512 {
   }
 
   template <class I>
-  QV_TARGET("avx512f") static inline void ExpEntries(const I& K, TLanes<8>& Hi, TLanes<8>& Lo) {
+  QV_TARGET("avx512f,avx512bw") static inline void ExpEntries(const I& K, TLanes<8>& Hi, TLanes<8>& Lo) {
     __m512i Entry;
     __builtin_memcpy(&Entry, &K, sizeof Entry);
-    const __mmask8 Bit4 = _mm512_test_epi64_mask(Entry, _mm512_set1_epi64(16));
-    const __mmask8 Bit5 = _mm512_test_epi64_mask(Entry, _mm512_set1_epi64(32));
-    const __m512d H = Pick(ExpParts.Hi, Entry, Bit4, Bit5), L = Pick(ExpParts.Lo, Entry, Bit4, Bit5);
+    // The entry's number in every 16-bit word of its lane.
+    const __m512i Index = _mm512_shuffle_epi8(Entry, _mm512_set_epi8(9, 8, 9, 8, 9, 8, 9, 8, 1, 0, 1, 0, 1, 0, 1, 0, 9, 8, 9, 8, 9, 8, 9, 8, 1, 0, 1, 0, 1, 0, 1, 0,
+                                                                     9, 8, 9, 8, 9, 8, 9, 8, 1, 0, 1, 0, 1, 0, 1, 0, 9, 8, 9, 8, 9, 8, 9, 8, 1, 0, 1, 0, 1, 0, 1, 0));
+    const __m512d H = PickWords(ExpWords.Hi, Index), L = PickWords(ExpWords.Lo, Index);
     __builtin_memcpy(&Hi.V, &H, sizeof H);
     __builtin_memcpy(&Lo.V, &L, sizeof L);
   }
 
   /// Y times 2^floor(k / 64) in one step (k / 64 is exact): exact, as the multiply by the
   /// power of two is, for the normal results of the fast steps.
-  QV_TARGET("avx512f") static inline TLanes<8> ExpScale(const TLanes<8>& Y, const TLanes<8>& Kd, const TLanes<8>::TIntVector&) {
+  QV_TARGET("avx512f,avx512bw") static inline TLanes<8> ExpScale(const TLanes<8>& Y, const TLanes<8>& Kd, const TLanes<8>::TIntVector&) {
     __m512d Value, Power;
     __builtin_memcpy(&Value, &Y.V, sizeof Value);
     const TLanes<8> Exponent = Kd * (1.0 / 64);
@@ -346,7 +365,7 @@ struct TGatherAvx512 {
 
 private:
   // The inputs of rows i and i + 4 side by side.
-  QV_TARGET("avx512f") static inline TLanes<8>::TVector RowPair(const double* Rows, const std::int64_t* Index, int i) {
+  QV_TARGET("avx512f,avx512bw") static inline TLanes<8>::TVector RowPair(const double* Rows, const std::int64_t* Index, int i) {
     typedef double TFour __attribute__((vector_size(4 * sizeof(double))));
     TFour Low, High;
     __builtin_memcpy(&Low, Rows + Index[i], sizeof Low);
@@ -357,24 +376,25 @@ private:
 public:
 
   // The bits of |x| above the limit's (NaN's are the largest), compared in mask registers.
-  QV_TARGET("avx512f") static inline __mmask8 Beyond(const TLanes<8>& X) {
+  QV_TARGET("avx512f,avx512bw") static inline __mmask8 Beyond(const TLanes<8>& X) {
     __m512i Bits;
     __builtin_memcpy(&Bits, &X.V, sizeof Bits);
     return _mm512_cmpgt_epi64_mask(_mm512_and_si512(Bits, _mm512_set1_epi64(std::numeric_limits<std::int64_t>::max())),
                                    _mm512_set1_epi64(std::bit_cast<std::int64_t>(ExpFastLimit)));
   }
-  QV_TARGET("avx512f") static inline bool AnyBeyond(const TLanes<8>& X) { return Beyond(X) != 0; }
-  QV_TARGET("avx512f") static inline bool AnyBeyond(const TLanePair<TLanes<8>>& X) { return (Beyond(X.Lo) | Beyond(X.Hi)) != 0; }
+  QV_TARGET("avx512f,avx512bw") static inline bool AnyBeyond(const TLanes<8>& X) { return Beyond(X) != 0; }
+  QV_TARGET("avx512f,avx512bw") static inline bool AnyBeyond(const TLanePair<TLanes<8>>& X) { return (Beyond(X.Lo) | Beyond(X.Hi)) != 0; }
 
 private:
-  // Part[Entry] of a 64-entry part: each permute picks by the low four bits from sixteen
-  // entries, the entry's bits 4 and 5 choose among the four.
-  QV_TARGET("avx512f") static inline __m512d Pick(const double* Part, __m512i Entry, __mmask8 Bit4, __mmask8 Bit5) {
-    const __m512d From0 = _mm512_permutex2var_pd(_mm512_load_pd(Part), Entry, _mm512_load_pd(Part + 8));
-    const __m512d From16 = _mm512_permutex2var_pd(_mm512_load_pd(Part + 16), Entry, _mm512_load_pd(Part + 24));
-    const __m512d From32 = _mm512_permutex2var_pd(_mm512_load_pd(Part + 32), Entry, _mm512_load_pd(Part + 40));
-    const __m512d From48 = _mm512_permutex2var_pd(_mm512_load_pd(Part + 48), Entry, _mm512_load_pd(Part + 56));
-    return _mm512_mask_blend_pd(Bit5, _mm512_mask_blend_pd(Bit4, From0, From16), _mm512_mask_blend_pd(Bit4, From32, From48));
+  // Part's entry for each lane, whose number is in every 16-bit word of its lane of Index: a
+  // permute of two registers picks among 64 words, so four (one a word of a double, each
+  // leaving the other words alone) give every lane its entry, where permutes of doubles pick
+  // among 16 and took four and three blends.
+  QV_TARGET("avx512f,avx512bw") static inline __m512d PickWords(const TExpWordPart& Part, __m512i Index) {
+    __m512i Value = Index;
+    for (int w = 0; w < 4; ++w)
+      Value = _mm512_mask2_permutex2var_epi16(_mm512_load_si512(Part.Word[w]), Value, 0x11111111u << w, _mm512_load_si512(Part.Word[w] + 32));
+    return _mm512_castsi512_pd(Value);
   }
 };
 #else
@@ -391,10 +411,10 @@ void TeachSse2(const TBatchGroup& G, const TBatchControl& C) { TeachLanes<TLaneP
 QV_TARGET("avx2") void TeachAvx2(const TBatchGroup& G, const TBatchControl& C) {
   TeachLanes<TLanePair<TLanes<4>>, TGatherThroughMemory>(G, C);
 }
-QV_TARGET("avx512f") void TeachAvx512x16(const TBatchGroup& G, const TBatchControl& C) {
+QV_TARGET("avx512f,avx512bw") void TeachAvx512x16(const TBatchGroup& G, const TBatchControl& C) {
   TeachLanes<TLanePair<TLanes<8>>, TGatherAvx512>(G, C);
 }
-QV_TARGET("avx512f") void TeachAvx512x8(const TBatchGroup& G, const TBatchControl& C) {
+QV_TARGET("avx512f,avx512bw") void TeachAvx512x8(const TBatchGroup& G, const TBatchControl& C) {
   TeachLanes<TLanes<8>, TGatherAvx512>(G, C);
 }
 
@@ -413,7 +433,7 @@ void ExpSse2(const double* X, double* Out, std::size_t Count) { ExpOfLanes<TLane
 QV_TARGET("avx2") void ExpAvx2(const double* X, double* Out, std::size_t Count) {
   ExpOfLanes<TLanePair<TLanes<4>>, TGatherThroughMemory>(X, Out, Count);
 }
-QV_TARGET("avx512f") void ExpAvx512(const double* X, double* Out, std::size_t Count) {
+QV_TARGET("avx512f,avx512bw") void ExpAvx512(const double* X, double* Out, std::size_t Count) {
   ExpOfLanes<TLanePair<TLanes<8>>, TGatherAvx512>(X, Out, Count);
 }
 
@@ -479,7 +499,7 @@ std::vector<TVectorWidth> SupportedVectorWidths() {
 #if QV_X86
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx2")) Widths.push_back(TVectorWidth::Avx2);
-  if (__builtin_cpu_supports("avx512f")) Widths.push_back(TVectorWidth::Avx512);
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) Widths.push_back(TVectorWidth::Avx512);
 #endif
   return Widths;
 }
