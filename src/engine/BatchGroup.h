@@ -51,6 +51,9 @@ struct TPlannedGroup {
 std::vector<TPlannedGroup> PlanGroups(TVectorWidth Width, std::span<const int> Counts,
                                       std::span<const double> Presentations, int Threads);
 
+/// The exponential of each X as the kernels of Width (a unit this processor has) take it.
+std::vector<double> LaneExpOn(TVectorWidth Width, std::span<const double> X);
+
 /// Teaches Group on Width; the group holds as many jobs as one of Width's kernels has lanes.
 void TeachGroup(TVectorWidth Width, const TBatchGroup& Group, const TBatchControl& Control);
 

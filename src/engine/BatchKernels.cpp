@@ -4,6 +4,7 @@
 // processor that has them.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 
 #include "engine/BatchGroup.h"
 #include "engine/LaneExp.h"
+#include "engine/LaneStreams.h"
 #include "engine/NetworkBlock.h"
 #include "engine/NeuralBaseComp.h"
 #include "rtl/Exceptions.h"
@@ -28,6 +30,10 @@ namespace qv::detail {
 
 namespace {
 
+// Lanes of R a register of the unit holds.
+template <class R> inline constexpr int RegisterLanes = R::Count;
+template <class H> inline constexpr int RegisterLanes<TLanePair<H>> = H::Count;
+
 // Out[l] = Table[Index[l]] for every lane, through TGather.
 template <class TGather, int N>
 QV_INLINE void GatherLanes(const double* Table, const std::int64_t* Index, TLanes<N>& Out) {
@@ -39,6 +45,25 @@ template <class TGather, class H>
 QV_INLINE void GatherLanes(const double* Table, const std::int64_t* Index, TLanePair<H>& Out) {
   GatherLanes<TGather>(Table, Index, Out.Lo);
   GatherLanes<TGather>(Table, Index + H::Count, Out.Hi);
+}
+
+// Out[c][l] = Rows[Index[l] + c] for the Columns columns of each lane's row.
+template <class TGather, int Columns, int N>
+QV_INLINE void GatherRows(const double* Rows, const std::int64_t* Index, TLanes<N> (&Out)[Columns]) {
+  if constexpr (requires { TGather::template Rows<Columns>(Rows, Index, Out); }) {
+    TGather::template Rows<Columns>(Rows, Index, Out);
+  } else {
+    #pragma GCC unroll 8
+    for (int c = 0; c < Columns; ++c) GatherLanes<TGather>(Rows + c, Index, Out[c]);
+  }
+}
+template <class TGather, int Columns, class H>
+QV_INLINE void GatherRows(const double* Rows, const std::int64_t* Index, TLanePair<H> (&Out)[Columns]) {
+  H Lo[Columns], Hi[Columns];
+  GatherRows<TGather>(Rows, Index, Lo);
+  GatherRows<TGather>(Rows, Index + H::Count, Hi);
+  #pragma GCC unroll 8
+  for (int c = 0; c < Columns; ++c) Out[c] = {Lo[c], Hi[c]};
 }
 
 // A group of jobs taught in lock step, one per lane of R, in the steps of an epoch. Every
@@ -61,23 +86,34 @@ public:
     FBlock = std::make_unique<TBlock>();
     FRows.resize(static_cast<std::size_t>(FReal) * RowsOfLane());
     FPlaces = std::make_unique<TPlaces[]>(static_cast<std::size_t>(FPatterns));
+    FInOrder = std::make_unique<TPlaces[]>(static_cast<std::size_t>(FPatterns));
+    FDrawn = std::make_unique<TPlaces[]>(static_cast<std::size_t>(FPatterns));
     for (int l = 0; l < N; ++l) StartLane(l);
+    for (int p = 0; p < FPatterns; ++p)
+      for (int l = 0; l < N; ++l) FInOrder[p].Row[l] = FFirstRow[l] + static_cast<std::int64_t>(p) * Columns;
   }
 
-  /// Each lane's pattern order for the next epoch, drawn from its stream, and where each
-  /// lane's pattern of each place starts in the rows; the lanes beyond the jobs follow the
-  /// last job.
+  /// Each lane's pattern order for the next epoch, drawn from its stream as a network's
+  /// Teach draws it (ShufflePatternOrder), kept as where each lane's pattern of each place
+  /// starts in the rows. The lanes beyond the jobs draw from the last job's stream.
   QV_INLINE void Shuffle() {
-    // Each lane's order is drawn into its own short list, as a network's Teach draws it,
-    // and then written across the lanes place by place.
-    for (int l = 0; l < FReal; ++l) ShufflePatternOrder(FOrders[l], FPatterns, FStreams[l]);
-    for (int p = 0; p < FPatterns; ++p) {
-      const auto Place = static_cast<std::size_t>(p);
-      for (int l = 0; l < N; ++l) {
-        const int Job = std::min(l, FReal - 1);
-        FPlaces[p].Row[l] = RowAt(Job, FOrders[Job][Place]);
-      }
+    // Every lane's draws at once; a lane whose draw RandomInt would repeat (about one in
+    // 10^8) sends the whole epoch's shuffle through each lane's own RandomInt.
+    const TStreams Before = FLaneStreams;
+    typename TStreams::TRedraw Redraw{};
+    ShuffleRows([&](int Range, std::int64_t* Drawn) __attribute__((always_inline)) {
+      FLaneStreams.RandomInt(Range, Drawn, Redraw);
+    });
+    if (TStreams::AnyRedraw(Redraw)) [[unlikely]] {
+      FLaneStreams = Before;
+      TRandomStream Streams[N];
+      for (int l = 0; l < N; ++l) FLaneStreams.Get(l, Streams[l]);
+      ShuffleRows([&](int Range, std::int64_t* Drawn) {
+        for (int l = 0; l < N; ++l) Drawn[l] = Streams[l].RandomInt(Range);
+      });
+      for (int l = 0; l < N; ++l) FLaneStreams.Set(l, Streams[l]);
     }
+    FShuffled = true;
   }
 
   /// Presents every pattern in the epoch's order (propagate, error, deltas, adjust) and
@@ -93,8 +129,7 @@ public:
       // The pattern is picked out of each lane's rows here: laying the whole epoch's
       // patterns out lane by lane beforehand measured slower.
       R Pattern[Columns];
-      #pragma GCC unroll 8
-      for (int c = 0; c < Columns; ++c) GatherLanes<TGather>(FRows.data() + c, FPlaces[p].Row, Pattern[c]);
+      GatherRows<TGather>(FRows.data(), FPlaces[p].Row, Pattern);
       const R E = B.Present(Pattern, Pattern + TBlock::Inputs, Alpha, Eta, Mu, Exp);
       rule::CountPatternError(E, Threshold, p, Identified, ErrorSum, MaxError);
     }
@@ -133,6 +168,18 @@ private:
   struct alignas(64) TPlaces {
     std::int64_t Row[N];
   };
+  using TStreams = TLaneStreams<N, RegisterLanes<R>>;
+
+  // Fisher-Yates over each lane's rows, from the patterns in order: Draw(Range, Drawn) sets
+  // every lane's uniform draw below Range. The epoch's draws come first, so that the
+  // streams stay in registers while they are drawn.
+  template <class TDraw>
+  QV_INLINE void ShuffleRows(TDraw&& Draw) {
+    for (int i = FPatterns - 1; i > 0; --i) Draw(i + 1, FDrawn[i].Row);
+    std::memcpy(FPlaces.get(), FInOrder.get(), static_cast<std::size_t>(FPatterns) * sizeof(TPlaces));
+    for (int i = FPatterns - 1; i > 0; --i)
+      for (int l = 0; l < N; ++l) std::swap(FPlaces[i].Row[l], FPlaces[FDrawn[i].Row[l]].Row[l]);
+  }
 
   std::size_t RowsOfLane() const { return static_cast<std::size_t>(FPatterns) * Columns; }
   std::int64_t RowAt(int l, int Pattern) const {
@@ -144,6 +191,7 @@ private:
   QV_INLINE void StartLane(int l) {
     const TTeachJob& Job = *FGroup.Jobs[static_cast<std::size_t>(l)];
     TRandomStream& S = FStreams[l] = Job.Random;
+    FFirstRow[l] = RowAt(std::min(l, FReal - 1), 0);
     const bool Drawn = Job.Weights.empty();
     if (Drawn) S.Randomize();
     for (int k = 0; k < BatchWeightCount; ++k) {
@@ -156,6 +204,7 @@ private:
       FBlock->D[k].Set(l, 0);
     }
     S.Randomize();
+    FLaneStreams.Set(l, S);
     FAlpha.Set(l, Job.Alpha);
     FEta.Set(l, Job.TeachRate);
     FMu.Set(l, Job.Momentum);
@@ -188,8 +237,10 @@ private:
     for (int k = BatchLayerSizes[0]; k < BatchNeuronCount; ++k)
       Out.Deltas[static_cast<std::size_t>(k - BatchLayerSizes[0])] = B.D[k][l];
     Out.CurrentEpoch = Epoch;
-    Out.PatternOrder = FOrders[l];
-    if (!Out.PatternOrder.empty()) {  // the figures of the last epoch taught; none when none was
+    Out.PatternOrder.clear();
+    if (FShuffled) {  // the order and figures of the last epoch taught; none when none was
+      for (int p = 0; p < FPatterns; ++p)
+        Out.PatternOrder.push_back(static_cast<int>((FPlaces[p].Row[l] - FFirstRow[l]) / Columns));
       Out.TargetOutputs = Job.OutputPatterns[static_cast<std::size_t>(Out.PatternOrder.back())];
       Out.EpochMaxTeachError = FMaxError[l];
       Out.EpochMidTeachError = rule::MeanError(FErrorSum, FPatterns)[l];
@@ -197,6 +248,7 @@ private:
       Out.TeachIdentified = static_cast<int>(FIdentified[l]);
     }
     Out.Random = FStreams[l];
+    FLaneStreams.Get(l, Out.Random);
     return Out;
   }
 
@@ -205,10 +257,14 @@ private:
   const int FReal;                        // lanes that hold a job; the rest repeat the last one
   std::unique_ptr<TBlock> FBlock;         // every lane's weights, last changes, outputs, deltas
   R FAlpha, FEta, FMu, FThreshold;        // every lane's settings
-  TRandomStream FStreams[N];              // every lane's stream
+  TRandomStream FStreams[N];              // every lane's stream as it started (seed, reseeds)
+  TStreams FLaneStreams;                  // every lane's stream as it stands
+  std::int64_t FFirstRow[N];              // where each lane's first pattern starts in FRows
   std::vector<double> FRows;              // every job's patterns, a row of Columns each
-  TVectorInt FOrders[N];                  // every lane's order of the epoch (empty before the first)
+  bool FShuffled = false;                 // an epoch's order was drawn
   std::unique_ptr<TPlaces[]> FPlaces;     // the epoch's order: each lane's row at each place
+  std::unique_ptr<TPlaces[]> FInOrder;    // each lane's rows in pattern order
+  std::unique_ptr<TPlaces[]> FDrawn;      // each lane's draws of the epoch, by place
   R FIdentified, FErrorSum, FMaxError;    // the figures of the last epoch taught
   bool FActive[N] = {};                   // the lane holds a job that goes on
 };
@@ -231,40 +287,114 @@ QV_INLINE void TeachLanes(const TBatchGroup& G, const TBatchControl& C) {
 }
 
 #if QV_X86
-// Picking values out of tables on AVX-512: the pattern rows through the gather
-// instruction; the exponential's table, whose 64 entries fit in eight registers a part,
-// through permutes of those registers (faster than the gather instruction: 0.25 against
-// 0.28 s for 32 jobs of 10 000 epochs). Not forced inline: the compilers inline these into
-// the AVX-512 kernels only, whose unit they need.
+// The parts of ExpTable as 16-bit words: Word[w][j] is word w of entry j.
+struct alignas(64) TExpWordPart {
+  std::uint16_t Word[4][64];
+};
+struct TExpWords {
+  TExpWordPart Hi, Lo;
+};
+constexpr TExpWords ExpWords = [] {
+  TExpWords Words{};
+  for (int j = 0; j < 64; ++j)
+    for (int w = 0; w < 4; ++w) {
+      Words.Hi.Word[w][j] = static_cast<std::uint16_t>(std::bit_cast<std::uint64_t>(ExpTable[j].Hi) >> (16 * w));
+      Words.Lo.Word[w][j] = static_cast<std::uint16_t>(std::bit_cast<std::uint64_t>(ExpTable[j].Lo) >> (16 * w));
+    }
+  return Words;
+}();
+
+// Picking values out of tables on AVX-512 (with its 16-bit word steps, AVX512BW): the
+// pattern rows loaded a row at a time; the exponential's table, whose 64 entries fit in
+// eight registers a part, through permutes of its 16-bit words (a gather of each part took
+// 10 % longer a presentation, permutes of doubles 3 % longer). Not forced inline: the
+// compilers inline these into the AVX-512 kernels only, whose unit they need.
 struct TGatherAvx512 {
   template <class I>
-  QV_TARGET("avx512f") static inline void Gather(const double* Table, const I& Index, TLanes<8>& Out) {
+  QV_TARGET("avx512f,avx512bw") static inline void Gather(const double* Table, const I& Index, TLanes<8>& Out) {
     __m512i Lanes;
     __builtin_memcpy(&Lanes, &Index, sizeof Lanes);
     const __m512d Values = _mm512_mask_i64gather_pd(_mm512_setzero_pd(), 0xFF, Lanes, Table, 8);
     __builtin_memcpy(&Out.V, &Values, sizeof Values);
   }
 
+  /// The four inputs and the target of the rows of eight lanes (Rows[Index[l] + c]): the
+  /// inputs loaded a row at a time and turned into columns by permutes, which costs fewer
+  /// steps than a gather a column (4 % of a presentation); the targets gathered.
+  template <int Columns>
+  QV_TARGET("avx512f,avx512bw") static inline void Rows(const double* Rows, const std::int64_t* Index, TLanes<8> (&Out)[Columns])
+    requires(Columns == 5)
+  {
+    // T[i]: the inputs of rows i and i + 4; U: those of rows i and i + 1 interleaved; then
+    // each column takes two of each half of two of them.
+    using V = TLanes<8>::TVector;
+    const V T0 = RowPair(Rows, Index, 0), T1 = RowPair(Rows, Index, 1), T2 = RowPair(Rows, Index, 2), T3 = RowPair(Rows, Index, 3);
+    const V U0 = __builtin_shufflevector(T0, T1, 0, 8, 2, 10, 4, 12, 6, 14), U1 = __builtin_shufflevector(T0, T1, 1, 9, 3, 11, 5, 13, 7, 15);
+    const V U2 = __builtin_shufflevector(T2, T3, 0, 8, 2, 10, 4, 12, 6, 14), U3 = __builtin_shufflevector(T2, T3, 1, 9, 3, 11, 5, 13, 7, 15);
+    Out[0].V = __builtin_shufflevector(U0, U2, 0, 1, 8, 9, 4, 5, 12, 13);
+    Out[1].V = __builtin_shufflevector(U1, U3, 0, 1, 8, 9, 4, 5, 12, 13);
+    Out[2].V = __builtin_shufflevector(U0, U2, 2, 3, 10, 11, 6, 7, 14, 15);
+    Out[3].V = __builtin_shufflevector(U1, U3, 2, 3, 10, 11, 6, 7, 14, 15);
+    Gather(Rows + 4, *reinterpret_cast<const TLanes<8>::TIntVector*>(Index), Out[4]);
+  }
+
   template <class I>
-  QV_TARGET("avx512f") static inline void ExpEntries(const I& K, TLanes<8>& Hi, TLanes<8>& Lo) {
+  QV_TARGET("avx512f,avx512bw") static inline void ExpEntries(const I& K, TLanes<8>& Hi, TLanes<8>& Lo) {
     __m512i Entry;
     __builtin_memcpy(&Entry, &K, sizeof Entry);
-    const __mmask8 Bit4 = _mm512_test_epi64_mask(Entry, _mm512_set1_epi64(16));
-    const __mmask8 Bit5 = _mm512_test_epi64_mask(Entry, _mm512_set1_epi64(32));
-    const __m512d H = Pick(ExpParts.Hi, Entry, Bit4, Bit5), L = Pick(ExpParts.Lo, Entry, Bit4, Bit5);
+    // The entry's number in every 16-bit word of its lane.
+    const __m512i Index = _mm512_shuffle_epi8(Entry, _mm512_set_epi8(9, 8, 9, 8, 9, 8, 9, 8, 1, 0, 1, 0, 1, 0, 1, 0, 9, 8, 9, 8, 9, 8, 9, 8, 1, 0, 1, 0, 1, 0, 1, 0,
+                                                                     9, 8, 9, 8, 9, 8, 9, 8, 1, 0, 1, 0, 1, 0, 1, 0, 9, 8, 9, 8, 9, 8, 9, 8, 1, 0, 1, 0, 1, 0, 1, 0));
+    const __m512d H = PickWords(ExpWords.Hi, Index), L = PickWords(ExpWords.Lo, Index);
     __builtin_memcpy(&Hi.V, &H, sizeof H);
     __builtin_memcpy(&Lo.V, &L, sizeof L);
   }
 
+  /// Y times 2^floor(k / 64) in one step (k / 64 is exact): exact, as the multiply by the
+  /// power of two is, for the normal results of the fast steps.
+  QV_TARGET("avx512f,avx512bw") static inline TLanes<8> ExpScale(const TLanes<8>& Y, const TLanes<8>& Kd, const TLanes<8>::TIntVector&) {
+    __m512d Value, Power;
+    __builtin_memcpy(&Value, &Y.V, sizeof Value);
+    const TLanes<8> Exponent = Kd * (1.0 / 64);
+    __builtin_memcpy(&Power, &Exponent.V, sizeof Power);
+    const __m512d Scaled = _mm512_maskz_scalef_pd(0xFF, Value, Power);
+    TLanes<8> Out;
+    __builtin_memcpy(&Out.V, &Scaled, sizeof Scaled);
+    return Out;
+  }
+
 private:
-  // Part[Entry] of a 64-entry part: each permute picks by the low four bits from sixteen
-  // entries, the entry's bits 4 and 5 choose among the four.
-  QV_TARGET("avx512f") static inline __m512d Pick(const double* Part, __m512i Entry, __mmask8 Bit4, __mmask8 Bit5) {
-    const __m512d From0 = _mm512_permutex2var_pd(_mm512_load_pd(Part), Entry, _mm512_load_pd(Part + 8));
-    const __m512d From16 = _mm512_permutex2var_pd(_mm512_load_pd(Part + 16), Entry, _mm512_load_pd(Part + 24));
-    const __m512d From32 = _mm512_permutex2var_pd(_mm512_load_pd(Part + 32), Entry, _mm512_load_pd(Part + 40));
-    const __m512d From48 = _mm512_permutex2var_pd(_mm512_load_pd(Part + 48), Entry, _mm512_load_pd(Part + 56));
-    return _mm512_mask_blend_pd(Bit5, _mm512_mask_blend_pd(Bit4, From0, From16), _mm512_mask_blend_pd(Bit4, From32, From48));
+  // The inputs of rows i and i + 4 side by side.
+  QV_TARGET("avx512f,avx512bw") static inline TLanes<8>::TVector RowPair(const double* Rows, const std::int64_t* Index, int i) {
+    typedef double TFour __attribute__((vector_size(4 * sizeof(double))));
+    TFour Low, High;
+    __builtin_memcpy(&Low, Rows + Index[i], sizeof Low);
+    __builtin_memcpy(&High, Rows + Index[i + 4], sizeof High);
+    return __builtin_shufflevector(Low, High, 0, 1, 2, 3, 4, 5, 6, 7);
+  }
+
+public:
+
+  // The bits of |x| above the limit's (NaN's are the largest), compared in mask registers.
+  QV_TARGET("avx512f,avx512bw") static inline __mmask8 Beyond(const TLanes<8>& X) {
+    __m512i Bits;
+    __builtin_memcpy(&Bits, &X.V, sizeof Bits);
+    return _mm512_cmpgt_epi64_mask(_mm512_and_si512(Bits, _mm512_set1_epi64(std::numeric_limits<std::int64_t>::max())),
+                                   _mm512_set1_epi64(std::bit_cast<std::int64_t>(ExpFastLimit)));
+  }
+  QV_TARGET("avx512f,avx512bw") static inline bool AnyBeyond(const TLanes<8>& X) { return Beyond(X) != 0; }
+  QV_TARGET("avx512f,avx512bw") static inline bool AnyBeyond(const TLanePair<TLanes<8>>& X) { return (Beyond(X.Lo) | Beyond(X.Hi)) != 0; }
+
+private:
+  // Part's entry for each lane, whose number is in every 16-bit word of its lane of Index: a
+  // permute of two registers picks among 64 words, so four (one a word of a double, each
+  // leaving the other words alone) give every lane its entry, where permutes of doubles pick
+  // among 16 and took four and three blends.
+  QV_TARGET("avx512f,avx512bw") static inline __m512d PickWords(const TExpWordPart& Part, __m512i Index) {
+    __m512i Value = Index;
+    for (int w = 0; w < 4; ++w)
+      Value = _mm512_mask2_permutex2var_epi16(_mm512_load_si512(Part.Word[w]), Value, 0x11111111u << w, _mm512_load_si512(Part.Word[w] + 32));
+    return _mm512_castsi512_pd(Value);
   }
 };
 #else
@@ -281,11 +411,30 @@ void TeachSse2(const TBatchGroup& G, const TBatchControl& C) { TeachLanes<TLaneP
 QV_TARGET("avx2") void TeachAvx2(const TBatchGroup& G, const TBatchControl& C) {
   TeachLanes<TLanePair<TLanes<4>>, TGatherThroughMemory>(G, C);
 }
-QV_TARGET("avx512f") void TeachAvx512x16(const TBatchGroup& G, const TBatchControl& C) {
+QV_TARGET("avx512f,avx512bw") void TeachAvx512x16(const TBatchGroup& G, const TBatchControl& C) {
   TeachLanes<TLanePair<TLanes<8>>, TGatherAvx512>(G, C);
 }
-QV_TARGET("avx512f") void TeachAvx512x8(const TBatchGroup& G, const TBatchControl& C) {
+QV_TARGET("avx512f,avx512bw") void TeachAvx512x8(const TBatchGroup& G, const TBatchControl& C) {
   TeachLanes<TLanes<8>, TGatherAvx512>(G, C);
+}
+
+// The exponential of X[0 .. Count) into Out as the kernels of a unit take it, R's lanes at a
+// time (Count a multiple of them).
+template <class R, class TGather>
+QV_INLINE void ExpOfLanes(const double* X, double* Out, std::size_t Count) {
+  for (std::size_t At = 0; At < Count; At += R::Count) {
+    R V;
+    for (int l = 0; l < R::Count; ++l) V.Set(l, X[At + static_cast<std::size_t>(l)]);
+    const R E = LaneExp<R, TGather>(V);
+    for (int l = 0; l < R::Count; ++l) Out[At + static_cast<std::size_t>(l)] = E[l];
+  }
+}
+void ExpSse2(const double* X, double* Out, std::size_t Count) { ExpOfLanes<TLanePair<TLanes<2>>, TGatherThroughMemory>(X, Out, Count); }
+QV_TARGET("avx2") void ExpAvx2(const double* X, double* Out, std::size_t Count) {
+  ExpOfLanes<TLanePair<TLanes<4>>, TGatherThroughMemory>(X, Out, Count);
+}
+QV_TARGET("avx512f,avx512bw") void ExpAvx512(const double* X, double* Out, std::size_t Count) {
+  ExpOfLanes<TLanePair<TLanes<8>>, TGatherAvx512>(X, Out, Count);
 }
 
 // A kernel: the unit it runs on, its lanes and its cost.
@@ -321,6 +470,20 @@ std::span<const TGroupShape> GroupShapes(TVectorWidth Width) {
   return std::span<const TGroupShape>(Shapes).subspan(First, End - First);
 }
 
+std::vector<double> LaneExpOn(TVectorWidth Width, std::span<const double> X) {
+  constexpr std::size_t Widest = 16;  // lanes of every kernel divide it
+  std::vector<double> In(X.begin(), X.end()), Out;
+  In.resize((In.size() + Widest - 1) / Widest * Widest);
+  Out.resize(In.size());
+  switch (Width) {
+    case TVectorWidth::Avx512: ExpAvx512(In.data(), Out.data(), In.size()); break;
+    case TVectorWidth::Avx2: ExpAvx2(In.data(), Out.data(), In.size()); break;
+    default: ExpSse2(In.data(), Out.data(), In.size()); break;
+  }
+  Out.resize(X.size());
+  return Out;
+}
+
 void TeachGroup(TVectorWidth Width, const TBatchGroup& Group, const TBatchControl& Control) {
   for (const TKernel& K : Kernels)
     if (K.Width == Width && static_cast<std::size_t>(K.Shape.Lanes) == Group.Jobs.size()) return K.Teach(Group, Control);
@@ -336,7 +499,7 @@ std::vector<TVectorWidth> SupportedVectorWidths() {
 #if QV_X86
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx2")) Widths.push_back(TVectorWidth::Avx2);
-  if (__builtin_cpu_supports("avx512f")) Widths.push_back(TVectorWidth::Avx512);
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) Widths.push_back(TVectorWidth::Avx512);
 #endif
   return Widths;
 }

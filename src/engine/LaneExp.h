@@ -147,7 +147,20 @@ struct TGatherThroughMemory {
     for (int l = 0; l < N; ++l) Values[l] = Table[Lanes[l]];
     __builtin_memcpy(&Out.V, Values, sizeof Values);
   }
-  /// The two parts of each lane's entry K of ExpTable (K from 0 to 63).
+  /// True when a lane of X is beyond the exponential's fast steps (see ExpBeyond).
+  template <class R>
+  QV_INLINE static bool AnyBeyond(const R& X);
+  /// Y times 2^(k >> 6), k being Kd (an integer) and also Bits less the bits of ExpShift.
+  template <int N>
+  QV_INLINE static TLanes<N> ExpScale(const TLanes<N>& Y, const TLanes<N>& Kd, const typename TLanes<N>::TIntVector& Bits) {
+    (void)Kd;
+    // 2^(k >> 6) from a logical shift (AVX2 has no arithmetic one for 64-bit lanes):
+    // k + 1023 * 64 is positive here, and its 64th part is (k >> 6) + 1023.
+    using U = typename TLaneVectors<N>::TUnsignedVector;
+    const auto K = Bits - std::bit_cast<std::int64_t>(ExpShift);
+    return Y * TLanes<N>{__builtin_bit_cast(typename TLanes<N>::TVector, (__builtin_bit_cast(U, K + 1023 * 64) >> 6) << 52)};
+  }
+  /// The two parts of each lane's entry of ExpTable, picked by the low six bits of K.
   template <class I, class R>
   QV_INLINE static void ExpEntries(const I& K, R& Hi, R& Lo) {
     Gather(ExpParts.Hi, K & 63, Hi);
@@ -194,21 +207,23 @@ QV_INLINE TLanes<N> FastLaneExp(const TLanes<N>& X) {
   using R = TLanes<N>;
   using I = typename R::TIntVector;
   R Kd = X * ExpInvLn2N + ExpShift;
-  const I K = __builtin_bit_cast(I, Kd.V) - std::bit_cast<std::int64_t>(ExpShift);
+  // k in the low bits (the shift's are 0): they pick the table's entry.
+  const I Bits = __builtin_bit_cast(I, Kd.V);
   Kd = Kd - ExpShift;
   const R Reduced = (X - Kd * ExpLn2HiN) - Kd * ExpLn2LoN;
   const R P = ExpTaylor(Reduced);
   R Hi, Lo;
-  TGather::ExpEntries(K, Hi, Lo);
-  // 2^(k >> 6) from a logical shift (AVX2 has no arithmetic one for 64-bit lanes):
-  // k + 1023 * 64 is positive here, and its 64th part is (k >> 6) + 1023.
-  using U = typename TLaneVectors<N>::TUnsignedVector;
-  const R Scale{__builtin_bit_cast(typename R::TVector, (__builtin_bit_cast(U, K + 1023 * 64) >> 6) << 52)};
-  return (Hi + (Hi * P + Lo)) * Scale;
+  TGather::ExpEntries(Bits, Hi, Lo);
+  return TGather::ExpScale(Hi + (Hi * P + Lo), Kd, Bits);
 }
 template <class TGather, class H>
 QV_INLINE TLanePair<H> FastLaneExp(const TLanePair<H>& X) {
   return {FastLaneExp<TGather>(X.Lo), FastLaneExp<TGather>(X.Hi)};
+}
+
+template <class R>
+QV_INLINE bool TGatherThroughMemory::AnyBeyond(const R& X) {
+  return AnyLane(ExpBeyond(X));
 }
 
 }  // namespace qv::detail
@@ -225,7 +240,7 @@ QV_INLINE R LaneExp(const R& X) {
   } else {
     // Arguments that need care take the scalar steps lane by lane; the two agree to the
     // bit wherever the result is normal.
-    if (AnyLane(ExpBeyond(X))) [[unlikely]] return CarefulLaneExp(X);
+    if (TGather::AnyBeyond(X)) [[unlikely]] return CarefulLaneExp(X);
     return FastLaneExp<TGather>(X);
   }
 }

@@ -2,6 +2,7 @@
 // the same generator as a value that a caller can own, copy and hand to another thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -35,6 +36,13 @@ public:
   /// Repeatable mode with Seed (the generator is seeded with it and the reseed count starts
   /// at 0); std::nullopt returns to seeding from the clock.
   void SetRepeatableSeed(std::optional<std::uint64_t> Seed);
+
+  /// The generator's four words, for drawing several streams side by side with the same
+  /// steps; setting them leaves the seed and the reseed count alone.
+  std::array<std::uint64_t, 4> State() const { return {FState[0], FState[1], FState[2], FState[3]}; }
+  void SetState(const std::array<std::uint64_t, 4>& Words) {
+    for (std::size_t w = 0; w < 4; ++w) FState[w] = Words[w];
+  }
 
   bool operator==(const TRandomStream&) const = default;
 

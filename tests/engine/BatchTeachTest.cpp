@@ -192,6 +192,23 @@ constexpr TLaneCase LaneCases[] = {
     {0.5, 0.2, 0.7, 0.25},
 };
 
+// Lane 0's seed: in its 22nd epoch a draw of its pattern order falls where RandomInt draws
+// again (about one draw in 10^9), which the lanes drawn together must see and redo.
+constexpr std::uint64_t RedrawSeed = 156561;
+
+// True when RandomInt draws more than once for some place of Epochs shuffles of Patterns
+// from Stream, which has already drawn the starting weights.
+bool RedrawsWithin(TRandomStream Stream, int Patterns, int Epochs) {
+  for (int e = 0; e < Epochs; ++e)
+    for (int i = Patterns - 1; i > 0; --i) {
+      TRandomStream OneDraw = Stream;
+      OneDraw.Random();
+      Stream.RandomInt(i + 1);
+      if (!(Stream == OneDraw)) return true;
+    }
+  return false;
+}
+
 }  // namespace
 
 TEST_F(BatchTeaching, EveryKernelOfEveryWidthGivesTheBitsOfANetworkTaughtWithTheLanesExponential) {
@@ -226,13 +243,19 @@ TEST_F(BatchTeaching, EveryKernelOfEveryWidthGivesTheBitsOfANetworkTaughtWithThe
     };
     TNeuralNetBP Plain(nullptr);
     SetUp(Plain);
-    SetRepeatableSeed(500 + static_cast<std::uint64_t>(l));
+    SetRepeatableSeed(l == 0 ? RedrawSeed : 500 + static_cast<std::uint64_t>(l));
     Jobs.push_back(TeachJobOf(Plain, ProgramRandomStream()));
     Taught.push_back(std::make_unique<TLaneExpNet>(nullptr));
     SetUp(*Taught.back());
     Taught.back()->Teach();
     Ends.push_back(ProgramRandomStream());
   }
+
+  TRandomStream Lane0 = Jobs[0].Random;
+  Lane0.Randomize();
+  for (int k = 0; k < BatchWeightCount; ++k) Lane0.Random();
+  Lane0.Randomize();
+  ASSERT_TRUE(RedrawsWithin(Lane0, 46, Epochs));
 
   std::atomic<long long> EpochsDone{0};
   for (TVectorWidth Width : SupportedVectorWidths())
@@ -402,4 +425,14 @@ TEST(LaneExp, StaysWithinAUnitInTheLastPlaceOfTheCLibraryAndGivesTheSameBitsInEv
   };
   EveryLane(TLanes<4>{});
   EveryLane(TLanes<16>{});
+
+  // And so do the kernels of every vector unit, which take some steps their own way, over
+  // the whole fast range and beyond it.
+  for (int i = 0; i <= 4000; ++i) X.push_back(-720 + 1440.0 * i / 4000 + 1e-9 * i);
+  for (TVectorWidth Width : SupportedVectorWidths()) {
+    SCOPED_TRACE(VectorWidthName(Width));
+    const std::vector<double> E = detail::LaneExpOn(Width, X);
+    for (std::size_t i = 0; i < X.size(); ++i)
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(E[i]), std::bit_cast<std::uint64_t>(LaneExp(X[i]))) << X[i];
+  }
 }
