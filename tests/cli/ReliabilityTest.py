@@ -296,9 +296,11 @@ for rewrite in range(3):
         time.sleep(0.3)
         f.writelines(falling[40:])
     time.sleep(1.5)
+# The turned market's line may come late on a busy machine (or a sanitizer's build): wait for it.
+turned = wait_for(seen, lambda l: l["event"] == "change", timeout=60)
 stop(watcher)
 check("a writer's pause of 0.3 s at a line end never gives a signal of the part written",
-      all(l["prices"] == 60 for l in seen if l["error"] is None) and len(seen) >= 2, seen)
+      all(l["prices"] == 60 for l in seen if l["error"] is None) and turned is not None, seen)
 
 subprocess.run(["rm", "-rf", WORK])
 print(f"{len(failures)} failed")
