@@ -114,7 +114,10 @@ void TWatchlist::Save(const std::string& FileName) const {
   std::string Text = std::string(SHeader) + "\n" + SNotifyKey + (Notify ? "1" : "0") + "\n";
   for (const TWatchRow& Row : FRows) {
     const bool Chosen = Row.Instrument != InstrumentOf(Row.File).Instrument;
-    Text += SFileKey + Row.File + (Chosen ? "\t" + Row.Instrument : std::string()) + "\n";
+    // An empty instrument after a tab is the file name's: it keeps a name that ends in a carriage
+    // return from being read as a line end of another system.
+    const std::string After = Chosen ? "\t" + Row.Instrument : Row.File.ends_with('\r') ? "\t" : "";
+    Text += SFileKey + Row.File + After + "\n";
   }
   const std::string Folder = ExtractFilePath(FileName);
   if (!Folder.empty()) ForceFolders(Folder);

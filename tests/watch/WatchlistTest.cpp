@@ -96,6 +96,15 @@ TEST_F(WatchlistFileTest, TheListComesBackWithItsInstrumentsAndNotificationChoic
   ASSERT_EQ(Again.Rows().size(), 1u);
   EXPECT_EQ(Again.Rows()[0].Instrument, "A");
   EXPECT_TRUE(Again.Notify);
+  // A name that ends in a carriage return (read from a line whose tab follows it) is written back whole.
+  WriteBytes(File, "File=/data/b\r\t\n");
+  Again.Load(File);
+  Again.Save(File);
+  Again.Load(File);
+  ASSERT_EQ(Again.Rows().size(), 1u);
+  EXPECT_EQ(Again.Rows()[0].File, "/data/b\r");
+  EXPECT_EQ(Again.Rows()[0].Instrument, "b\r");
+
   Again.Load(PathOf("missing"));
   EXPECT_TRUE(Again.Rows().empty());
 }
