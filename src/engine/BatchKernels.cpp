@@ -98,8 +98,8 @@ public:
   /// Teach draws it (ShufflePatternOrder), kept as where each lane's pattern of each place
   /// starts in the rows. The lanes beyond the jobs draw from the last job's stream.
   QV_INLINE void Shuffle() {
-    // Every lane's draws at once; a lane whose draw RandomInt would repeat (about one in
-    // 10^8) sends the whole epoch's shuffle through each lane's own RandomInt.
+    // Every lane's draws at once; a lane whose draw falls where RandomInt may draw again (at
+    // most one draw in 10^8) sends the whole epoch's shuffle through each lane's own RandomInt.
     const TStreams Before = FLaneStreams;
     typename TStreams::TRedraw Redraw{};
     ShuffleRows([&](int Range, std::int64_t* Drawn) __attribute__((always_inline)) {
@@ -336,7 +336,9 @@ struct TGatherAvx512 {
     Out[1].V = __builtin_shufflevector(U1, U3, 0, 1, 8, 9, 4, 5, 12, 13);
     Out[2].V = __builtin_shufflevector(U0, U2, 2, 3, 10, 11, 6, 7, 14, 15);
     Out[3].V = __builtin_shufflevector(U1, U3, 2, 3, 10, 11, 6, 7, 14, 15);
-    Gather(Rows + 4, *reinterpret_cast<const TLanes<8>::TIntVector*>(Index), Out[4]);
+    TLanes<8>::TIntVector Lanes;
+    __builtin_memcpy(&Lanes, Index, sizeof Lanes);
+    Gather(Rows + 4, Lanes, Out[4]);
   }
 
   template <class I>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <numeric>
@@ -94,9 +95,9 @@ std::vector<TPlannedGroup> PlanGroups(TVectorWidth Width, std::span<const int> C
     // Every count of each narrower shape up to a few a thread; the widest take the rest.
     // The plan that ends soonest wins, then the one with the least work; groups whose
     // lanes the jobs do not need are never planned.
-    std::vector<int> Narrow(NarrowShapes, 0), BestNarrow;
-    int BestWide = 0;
-    double BestTime = 0, BestWork = 0;
+    std::vector<int> Narrow(NarrowShapes, 0), BestNarrow = Narrow;
+    int BestWide = (Jobs + Shapes[0].Lanes - 1) / Shapes[0].Lanes;  // if no mix fits closer
+    double BestTime = std::numeric_limits<double>::infinity(), BestWork = BestTime;
     for (;;) {
       int Lanes = 0;
       double Work = 0;
@@ -112,7 +113,7 @@ std::vector<TPlannedGroup> PlanGroups(TVectorWidth Width, std::span<const int> C
           Trial.insert(Trial.end(), static_cast<std::size_t>(Narrow[s]), Shapes[s + 1].Cost * Length);
         Work += Wide * Shapes[0].Cost * Length;
         const double Time = Makespan(std::move(Trial), Threads);
-        if (BestNarrow.empty() || Time < BestTime * (1 - 1e-9) || (Time <= BestTime * (1 + 1e-9) && Work < BestWork * (1 - 1e-9))) {
+        if (Time < BestTime * (1 - 1e-9) || (Time <= BestTime * (1 + 1e-9) && Work < BestWork * (1 - 1e-9))) {
           BestNarrow = Narrow;
           BestWide = Wide;
           BestTime = Time;
