@@ -10,7 +10,6 @@ namespace qv {
 
 namespace {
 
-
 // splitmix64's finaliser: every bit of the input moves about half the bits of the output.
 std::uint64_t Scramble(std::uint64_t Z) {
   Z += 0x9E3779B97F4A7C15ull;
@@ -55,8 +54,8 @@ std::size_t TTrainingBatch::SliceSize() const {
   // Enough to fill every lane of every core many times over, few enough that their
   // patterns stay a few megabytes (at least 256); and a whole number of the widest groups
   // on every thread for each of two series whose trainings come in turn (the two series of
-  // a signal), so that neither needs narrower groups, which cost more a lane (3 % of a
-  // backtest's time with slices of 288 against 256 on two cores with groups of 24).
+  // a signal), so that neither needs narrower groups, which cost more a lane (slices of 288
+  // against 256 on two cores with groups of 24: 2 to 8 % of a backtest's processor time).
   const int Threads = FThreadCount > 0 ? FThreadCount : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   const auto Whole = static_cast<std::size_t>(2 * LanesOf(TVectorWidth::Widest) * Threads);
   return (256 + Whole - 1) / Whole * Whole;
