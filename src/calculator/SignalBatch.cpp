@@ -1,6 +1,7 @@
 #include "calculator/SignalBatch.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "data/NeuralNetExtended.h"
 #include "engine/BatchTeach.h"
@@ -8,10 +9,6 @@
 namespace qv {
 
 namespace {
-
-// Networks prepared and taught at once: enough to fill every lane of every core many times
-// over, few enough that their patterns stay a few megabytes.
-constexpr std::size_t SliceSize = 256;
 
 // splitmix64's finaliser: every bit of the input moves about half the bits of the output.
 std::uint64_t Scramble(std::uint64_t Z) {
@@ -53,6 +50,17 @@ std::uint64_t DrawSeed(TRandomStream& Stream) {
 TTrainingBatch::TTrainingBatch() = default;
 TTrainingBatch::~TTrainingBatch() = default;
 
+std::size_t TTrainingBatch::SliceSize() const {
+  // Enough to fill every lane of every core many times over, few enough that their
+  // patterns stay a few megabytes (at least 256); and a whole number of the widest groups
+  // on every thread for each of two series whose trainings come in turn (the two series of
+  // a signal), so that neither needs narrower groups, which cost more a lane (slices of 288
+  // against 256 on two cores with groups of 24: 2 to 8 % of a backtest's processor time).
+  const int Threads = FThreadCount > 0 ? FThreadCount : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const auto Whole = static_cast<std::size_t>(2 * LanesOf(TVectorWidth::Widest) * Threads);
+  return (256 + Whole - 1) / Whole * Whole;
+}
+
 void TTrainingBatch::ResetProgress(long long Total) {
   const std::lock_guard Lock(FLock);
   FEpochsBefore = 0;
@@ -84,18 +92,19 @@ std::optional<std::vector<TTraining>> TTrainingBatch::Train(std::span<const TTra
   std::vector<std::unique_ptr<TNeuralNetExtended>> Nets;
   std::vector<TPrepared> Prepared;
   std::vector<TTeachJob> Jobs;
-  std::vector<std::size_t> Taught;  // the job of each slice entry, or SliceSize when it has none
+  const std::size_t Slice = SliceSize();
+  std::vector<std::size_t> Taught;  // the job of each slice entry, or Slice when it has none
 
-  for (std::size_t First = 0; First < Tasks.size(); First += SliceSize) {
+  for (std::size_t First = 0; First < Tasks.size(); First += Slice) {
     if (Stop.stop_requested()) return std::nullopt;
-    const std::size_t Count = std::min(SliceSize, Tasks.size() - First);
+    const std::size_t Count = std::min(Slice, Tasks.size() - First);
     while (Nets.size() < Count) {
       Nets.push_back(std::make_unique<TNeuralNetExtended>(nullptr));
       ConfigureNetwork(*Nets.back());
     }
     Prepared.assign(Count, {});
     Jobs.clear();
-    Taught.assign(Count, SliceSize);
+    Taught.assign(Count, Slice);
     for (std::size_t i = 0; i < Count; ++i) {
       const TTrainingTask& Task = Tasks[First + i];
       const TSeriesInput& Series = *Task.Series;

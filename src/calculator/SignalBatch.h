@@ -69,6 +69,8 @@ public:
 
   /// Threads to teach on; 0 (the default) uses every core.
   void SetThreadCount(int Count) { FThreadCount = Count < 0 ? 0 : Count; }
+  /// Trainings whose networks Train prepares and teaches at once (a slice).
+  std::size_t SliceSize() const;
   /// Starts the progress figures afresh for Total epochs over the Train calls to come; each
   /// Train adds the epochs of its tasks to EpochsDone as they are taught.
   void ResetProgress(long long Total);

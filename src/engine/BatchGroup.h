@@ -44,10 +44,11 @@ struct TPlannedGroup {
 };
 
 /// Groups of Width's kernels for Counts[k] jobs of kind k, each Presentations[k] long, that
-/// Threads threads finish soonest: each kind in the widest groups and the rest in the
-/// narrowest that holds it; then, while it makes the batch shorter, a group split in two of
-/// the next narrower kernel (so that a few jobs of one kind take both cores, and the last
-/// group does not run alone). The longest groups come first.
+/// Threads threads finish soonest: the longest kind first, each in the mix of shapes (up to
+/// a few narrower groups a thread, the widest for the rest, no lanes a group could spare)
+/// that ends soonest beside the groups already planned, then the one with the least work (so
+/// that a few jobs of one kind take both cores, and the last group does not run alone). The
+/// longest groups come first.
 std::vector<TPlannedGroup> PlanGroups(TVectorWidth Width, std::span<const int> Counts,
                                       std::span<const double> Presentations, int Threads);
 

@@ -32,7 +32,7 @@ namespace {
 
 // Lanes of R a register of the unit holds.
 template <class R> inline constexpr int RegisterLanes = R::Count;
-template <class H> inline constexpr int RegisterLanes<TLanePair<H>> = H::Count;
+template <class L, class H> inline constexpr int RegisterLanes<TLanePair<L, H>> = RegisterLanes<L>;
 
 // Out[l] = Table[Index[l]] for every lane, through TGather.
 template <class TGather, int N>
@@ -41,10 +41,10 @@ QV_INLINE void GatherLanes(const double* Table, const std::int64_t* Index, TLane
   __builtin_memcpy(&Lanes, Index, sizeof Lanes);
   TGather::Gather(Table, Lanes, Out);
 }
-template <class TGather, class H>
-QV_INLINE void GatherLanes(const double* Table, const std::int64_t* Index, TLanePair<H>& Out) {
+template <class TGather, class L, class H>
+QV_INLINE void GatherLanes(const double* Table, const std::int64_t* Index, TLanePair<L, H>& Out) {
   GatherLanes<TGather>(Table, Index, Out.Lo);
-  GatherLanes<TGather>(Table, Index + H::Count, Out.Hi);
+  GatherLanes<TGather>(Table, Index + L::Count, Out.Hi);
 }
 
 // Out[c][l] = Rows[Index[l] + c] for the Columns columns of each lane's row.
@@ -57,11 +57,12 @@ QV_INLINE void GatherRows(const double* Rows, const std::int64_t* Index, TLanes<
     for (int c = 0; c < Columns; ++c) GatherLanes<TGather>(Rows + c, Index, Out[c]);
   }
 }
-template <class TGather, int Columns, class H>
-QV_INLINE void GatherRows(const double* Rows, const std::int64_t* Index, TLanePair<H> (&Out)[Columns]) {
-  H Lo[Columns], Hi[Columns];
+template <class TGather, int Columns, class L, class H>
+QV_INLINE void GatherRows(const double* Rows, const std::int64_t* Index, TLanePair<L, H> (&Out)[Columns]) {
+  L Lo[Columns];
+  H Hi[Columns];
   GatherRows<TGather>(Rows, Index, Lo);
-  GatherRows<TGather>(Rows, Index + H::Count, Hi);
+  GatherRows<TGather>(Rows, Index + L::Count, Hi);
   #pragma GCC unroll 8
   for (int c = 0; c < Columns; ++c) Out[c] = {Lo[c], Hi[c]};
 }
@@ -97,8 +98,8 @@ public:
   /// Teach draws it (ShufflePatternOrder), kept as where each lane's pattern of each place
   /// starts in the rows. The lanes beyond the jobs draw from the last job's stream.
   QV_INLINE void Shuffle() {
-    // Every lane's draws at once; a lane whose draw RandomInt would repeat (about one in
-    // 10^8) sends the whole epoch's shuffle through each lane's own RandomInt.
+    // Every lane's draws at once; a lane whose draw falls where RandomInt may draw again (at
+    // most one draw in 10^8) sends the whole epoch's shuffle through each lane's own RandomInt.
     const TStreams Before = FLaneStreams;
     typename TStreams::TRedraw Redraw{};
     ShuffleRows([&](int Range, std::int64_t* Drawn) __attribute__((always_inline)) {
@@ -335,7 +336,9 @@ struct TGatherAvx512 {
     Out[1].V = __builtin_shufflevector(U1, U3, 0, 1, 8, 9, 4, 5, 12, 13);
     Out[2].V = __builtin_shufflevector(U0, U2, 2, 3, 10, 11, 6, 7, 14, 15);
     Out[3].V = __builtin_shufflevector(U1, U3, 2, 3, 10, 11, 6, 7, 14, 15);
-    Gather(Rows + 4, *reinterpret_cast<const TLanes<8>::TIntVector*>(Index), Out[4]);
+    TLanes<8>::TIntVector Lanes;
+    __builtin_memcpy(&Lanes, Index, sizeof Lanes);
+    Gather(Rows + 4, Lanes, Out[4]);
   }
 
   template <class I>
@@ -382,8 +385,10 @@ public:
     return _mm512_cmpgt_epi64_mask(_mm512_and_si512(Bits, _mm512_set1_epi64(std::numeric_limits<std::int64_t>::max())),
                                    _mm512_set1_epi64(std::bit_cast<std::int64_t>(ExpFastLimit)));
   }
-  QV_TARGET("avx512f,avx512bw") static inline bool AnyBeyond(const TLanes<8>& X) { return Beyond(X) != 0; }
-  QV_TARGET("avx512f,avx512bw") static inline bool AnyBeyond(const TLanePair<TLanes<8>>& X) { return (Beyond(X.Lo) | Beyond(X.Hi)) != 0; }
+  template <class L, class H>
+  QV_TARGET("avx512f,avx512bw") static inline __mmask8 Beyond(const TLanePair<L, H>& X) { return Beyond(X.Lo) | Beyond(X.Hi); }
+  template <class R>
+  QV_TARGET("avx512f,avx512bw") static inline bool AnyBeyond(const R& X) { return Beyond(X) != 0; }
 
 private:
   // Part's entry for each lane, whose number is in every 16-bit word of its lane of Index: a
@@ -403,13 +408,17 @@ using TGatherAvx512 = TGatherThroughMemory;  // the unit is x86's: never run els
 
 // The kernels. A group wider than the unit's registers is a pair of narrower ones (see
 // TLanePair): two registers a value give the processor independent chains of steps to
-// overlap, where one register a value leaves it waiting on each step's latency. With four
-// (32 lanes on AVX-512) so much spilled to memory that the time of a group moved by a third
-// with where its data happened to lie.
+// overlap, where one register a value leaves it waiting on each step's latency. On AVX-512
+// three (24 lanes) take 10 % less a presentation than two; with four (32 lanes) the time of
+// a group moved by half with where its code and data happened to lie (its values and spills
+// no longer fit the first-level cache beside the patterns).
 void TeachSse2(const TBatchGroup& G, const TBatchControl& C) { TeachLanes<TLanePair<TLanes<2>>, TGatherThroughMemory>(G, C); }
 // The AVX2 gather instruction was no faster than the loads through memory.
 QV_TARGET("avx2") void TeachAvx2(const TBatchGroup& G, const TBatchControl& C) {
   TeachLanes<TLanePair<TLanes<4>>, TGatherThroughMemory>(G, C);
+}
+QV_TARGET("avx512f,avx512bw") void TeachAvx512x24(const TBatchGroup& G, const TBatchControl& C) {
+  TeachLanes<TLanePair<TLanes<8>, TLanePair<TLanes<8>>>, TGatherAvx512>(G, C);
 }
 QV_TARGET("avx512f,avx512bw") void TeachAvx512x16(const TBatchGroup& G, const TBatchControl& C) {
   TeachLanes<TLanePair<TLanes<8>>, TGatherAvx512>(G, C);
@@ -444,13 +453,15 @@ struct TKernel {
   void (*Teach)(const TBatchGroup&, const TBatchControl&);
 };
 
-// Every kernel, the widest of each unit first, with the time a group of it took (32 jobs
-// of 46 patterns and 10 000 epochs on one core of an AMD EPYC, the widest group as 1).
+// Every kernel, the widest of each unit first, with the time a group of it took against
+// the unit's widest (46 patterns on one core of an AMD EPYC, the shapes taken in turn 40
+// times; with 6 patterns 0.78 and 0.53).
 constexpr TKernel Kernels[] = {
     {TVectorWidth::Sse2, {4, 1}, TeachSse2},
     {TVectorWidth::Avx2, {8, 1}, TeachAvx2},
-    {TVectorWidth::Avx512, {16, 1}, TeachAvx512x16},
-    {TVectorWidth::Avx512, {8, 0.65}, TeachAvx512x8},
+    {TVectorWidth::Avx512, {24, 1}, TeachAvx512x24},
+    {TVectorWidth::Avx512, {16, 0.75}, TeachAvx512x16},
+    {TVectorWidth::Avx512, {8, 0.53}, TeachAvx512x8},
 };
 
 // The shapes of Kernels, in the same order.

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
+#include <numeric>
 #include <thread>
 #include <tuple>
 #include <typeinfo>
@@ -78,57 +80,67 @@ namespace detail {
 std::vector<TPlannedGroup> PlanGroups(TVectorWidth Width, std::span<const int> Counts,
                                       std::span<const double> Presentations, int Threads) {
   const std::span<const TGroupShape> Shapes = GroupShapes(Width);
-  // The narrowest shape that holds Jobs jobs, else the widest.
-  const auto ShapeFor = [&](int Jobs) {
-    const TGroupShape* Shape = &Shapes.front();
-    for (const TGroupShape& S : Shapes)
-      if (S.Lanes >= Jobs) Shape = &S;
-    return *Shape;
-  };
-  // The widest shape narrower than Lanes, or none (0 lanes).
-  const auto NarrowerThan = [&](int Lanes) {
-    for (const TGroupShape& S : Shapes)
-      if (S.Lanes < Lanes) return S;
-    return TGroupShape{0, 0};
-  };
-  const auto Group = [&](int Kind, int First, int Jobs) {
-    const TGroupShape Shape = ShapeFor(Jobs);
-    return TPlannedGroup{Kind, First, std::min(Jobs, Shape.Lanes), Shape.Lanes,
-                         Shape.Cost * Presentations[static_cast<std::size_t>(Kind)]};
-  };
-  std::vector<TPlannedGroup> Plan;
-  for (std::size_t k = 0; k < Counts.size(); ++k)
-    for (int At = 0; At < Counts[k];) {
-      Plan.push_back(Group(static_cast<int>(k), At, Counts[k] - At));
-      At += Plan.back().Jobs;
-    }
+  const std::size_t NarrowShapes = Shapes.size() - 1;
+  // The longest kinds first: each is fitted to the groups already planned.
+  std::vector<std::size_t> Kinds(Counts.size());
+  std::iota(Kinds.begin(), Kinds.end(), std::size_t{0});
+  std::stable_sort(Kinds.begin(), Kinds.end(), [&](std::size_t A, std::size_t B) { return Presentations[A] > Presentations[B]; });
 
-  const auto CostsOf = [](const std::vector<TPlannedGroup>& Groups) {
-    std::vector<double> Costs;
-    for (const TPlannedGroup& G : Groups) Costs.push_back(G.Cost);
-    return Costs;
-  };
-  for (double Best = Makespan(CostsOf(Plan), Threads);;) {
-    std::size_t Split = Plan.size();
-    for (std::size_t g = 0; g < Plan.size(); ++g) {
-      const TPlannedGroup& G = Plan[g];
-      // Split in two groups of the narrower shape, when the jobs fill more than one.
-      const TGroupShape Narrower = NarrowerThan(G.Lanes);
-      if (G.Jobs <= Narrower.Lanes || G.Jobs - Narrower.Lanes > Narrower.Lanes) continue;
-      std::vector<double> Costs = CostsOf(Plan);
-      Costs[g] = Group(G.Kind, G.First, Narrower.Lanes).Cost;
-      Costs.push_back(Group(G.Kind, G.First + Narrower.Lanes, G.Jobs - Narrower.Lanes).Cost);
-      const double Time = Makespan(std::move(Costs), Threads);
-      if (Time < Best * (1 - 1e-9)) {
-        Best = Time;
-        Split = g;
+  std::vector<TPlannedGroup> Plan;
+  std::vector<double> Costs;  // of Plan's groups
+  for (const std::size_t k : Kinds) {
+    const int Jobs = Counts[k];
+    if (Jobs < 1) continue;
+    const double Length = Presentations[k];
+    // Every count of each narrower shape up to a few a thread; the widest take the rest.
+    // The plan that ends soonest wins, then the one with the least work; groups whose
+    // lanes the jobs do not need are never planned.
+    std::vector<int> Narrow(NarrowShapes, 0), BestNarrow = Narrow;
+    int BestWide = (Jobs + Shapes[0].Lanes - 1) / Shapes[0].Lanes;  // if no mix fits closer
+    double BestTime = std::numeric_limits<double>::infinity(), BestWork = BestTime;
+    for (;;) {
+      int Lanes = 0;
+      double Work = 0;
+      for (std::size_t s = 0; s < NarrowShapes; ++s) {
+        Lanes += Narrow[s] * Shapes[s + 1].Lanes;
+        Work += Narrow[s] * Shapes[s + 1].Cost * Length;
       }
+      const int Wide = std::max(0, (Jobs - Lanes + Shapes[0].Lanes - 1) / Shapes[0].Lanes);
+      if (Wide * Shapes[0].Lanes + Lanes - Jobs < Shapes.back().Lanes) {
+        std::vector<double> Trial = Costs;
+        Trial.insert(Trial.end(), static_cast<std::size_t>(Wide), Shapes[0].Cost * Length);
+        for (std::size_t s = 0; s < NarrowShapes; ++s)
+          Trial.insert(Trial.end(), static_cast<std::size_t>(Narrow[s]), Shapes[s + 1].Cost * Length);
+        Work += Wide * Shapes[0].Cost * Length;
+        const double Time = Makespan(std::move(Trial), Threads);
+        if (Time < BestTime * (1 - 1e-9) || (Time <= BestTime * (1 + 1e-9) && Work < BestWork * (1 - 1e-9))) {
+          BestNarrow = Narrow;
+          BestWide = Wide;
+          BestTime = Time;
+          BestWork = Work;
+        }
+      }
+      // The next counts, as an odometer.
+      std::size_t s = 0;
+      for (; s < NarrowShapes; ++s) {
+        const int Most = std::min({2 * Threads + 1, 16, (Jobs + Shapes[s + 1].Lanes - 1) / Shapes[s + 1].Lanes});
+        if (++Narrow[s] <= Most) break;
+        Narrow[s] = 0;
+      }
+      if (s == NarrowShapes) break;
     }
-    if (Split == Plan.size()) break;
-    const TPlannedGroup G = Plan[Split];
-    const int Part = NarrowerThan(G.Lanes).Lanes;
-    Plan[Split] = Group(G.Kind, G.First, Part);
-    Plan.push_back(Group(G.Kind, G.First + Part, G.Jobs - Part));
+    // The jobs in order: full groups, the widest first, and the rest in the last one.
+    int At = 0;
+    const auto Add = [&](const TGroupShape& Shape, int Count) {
+      for (int g = 0; g < Count; ++g) {
+        const int Taken = std::min(Shape.Lanes, Jobs - At);
+        Plan.push_back({static_cast<int>(k), At, Taken, Shape.Lanes, Shape.Cost * Length});
+        Costs.push_back(Plan.back().Cost);
+        At += Taken;
+      }
+    };
+    Add(Shapes[0], BestWide);
+    for (std::size_t s = 0; s < NarrowShapes; ++s) Add(Shapes[s + 1], BestNarrow[s]);
   }
   std::stable_sort(Plan.begin(), Plan.end(), [](const TPlannedGroup& A, const TPlannedGroup& B) { return A.Cost > B.Cost; });
   return Plan;

@@ -181,8 +181,8 @@ QV_INLINE TLaneMask<N> ExpBeyond(const TLanes<N>& X) {
   using I = typename TLanes<N>::TIntVector;
   return {std::bit_cast<std::int64_t>(ExpFastLimit) - (__builtin_bit_cast(I, X.V) & std::numeric_limits<std::int64_t>::max())};
 }
-template <class H>
-QV_INLINE auto ExpBeyond(const TLanePair<H>& X) {
+template <class L, class H>
+QV_INLINE auto ExpBeyond(const TLanePair<L, H>& X) {
   return ExpBeyond(X.Lo) | ExpBeyond(X.Hi);
 }
 
@@ -196,8 +196,8 @@ QV_INLINE TLanes<N> CarefulLaneExp(const TLanes<N>& X) {
   __builtin_memcpy(&Out.V, Values, sizeof Values);
   return Out;
 }
-template <class H>
-QV_INLINE TLanePair<H> CarefulLaneExp(const TLanePair<H>& X) {
+template <class L, class H>
+QV_INLINE TLanePair<L, H> CarefulLaneExp(const TLanePair<L, H>& X) {
   return {CarefulLaneExp(X.Lo), CarefulLaneExp(X.Hi)};
 }
 
@@ -216,8 +216,8 @@ QV_INLINE TLanes<N> FastLaneExp(const TLanes<N>& X) {
   TGather::ExpEntries(Bits, Hi, Lo);
   return TGather::ExpScale(Hi + (Hi * P + Lo), Kd, Bits);
 }
-template <class TGather, class H>
-QV_INLINE TLanePair<H> FastLaneExp(const TLanePair<H>& X) {
+template <class TGather, class L, class H>
+QV_INLINE TLanePair<L, H> FastLaneExp(const TLanePair<L, H>& X) {
   return {FastLaneExp<TGather>(X.Lo), FastLaneExp<TGather>(X.Hi)};
 }
 

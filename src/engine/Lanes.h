@@ -95,51 +95,54 @@ template <int N> QV_INLINE TLaneMask<N> operator<=(const TLanes<N>& A, const TLa
 template <int N> QV_INLINE TLaneMask<N> operator>(const TLanes<N>& A, const TLanes<N>& B) { return {A.V > B.V}; }
 template <int N> QV_INLINE TLaneMask<N> operator>=(const TLanes<N>& A, const TLanes<N>& B) { return {A.V >= B.V}; }
 
-/// Twice the lanes of H as two numbers of H side by side. A group of lanes wider than the
-/// unit's registers is best written this way: the compilers keep each half in a register of
+/// The lanes of L and then those of H as two numbers side by side (two of the same type or,
+/// for three registers' worth, a register and a pair). A group of lanes wider than the
+/// unit's registers is best written this way: the compilers keep each part in a register of
 /// the unit, where a vector type wider than every register of the unit lives in memory and
 /// every operation on it loads and stores.
-template <class H>
+template <class L, class H = L>
 struct TLanePair {
-  static constexpr int Count = 2 * H::Count;
+  static constexpr int Count = L::Count + H::Count;
 
-  H Lo, Hi;
+  L Lo;
+  H Hi;
 
-  QV_INLINE double operator[](int Lane) const { return Lane < H::Count ? Lo[Lane] : Hi[Lane - H::Count]; }
+  QV_INLINE double operator[](int Lane) const { return Lane < L::Count ? Lo[Lane] : Hi[Lane - L::Count]; }
   QV_INLINE void Set(int Lane, double Value) {
-    if (Lane < H::Count) Lo.Set(Lane, Value);
-    else Hi.Set(Lane - H::Count, Value);
+    if (Lane < L::Count) Lo.Set(Lane, Value);
+    else Hi.Set(Lane - L::Count, Value);
   }
-  QV_INLINE static TLanePair Splat(double X) { return {H::Splat(X), H::Splat(X)}; }
+  QV_INLINE static TLanePair Splat(double X) { return {L::Splat(X), H::Splat(X)}; }
 };
 
-template <class H> QV_INLINE TLanePair<H> operator+(const TLanePair<H>& A, const TLanePair<H>& B) { return {A.Lo + B.Lo, A.Hi + B.Hi}; }
-template <class H> QV_INLINE TLanePair<H> operator-(const TLanePair<H>& A, const TLanePair<H>& B) { return {A.Lo - B.Lo, A.Hi - B.Hi}; }
-template <class H> QV_INLINE TLanePair<H> operator*(const TLanePair<H>& A, const TLanePair<H>& B) { return {A.Lo * B.Lo, A.Hi * B.Hi}; }
-template <class H> QV_INLINE TLanePair<H> operator/(const TLanePair<H>& A, const TLanePair<H>& B) { return {A.Lo / B.Lo, A.Hi / B.Hi}; }
-template <class H> QV_INLINE TLanePair<H> operator-(const TLanePair<H>& A) { return {-A.Lo, -A.Hi}; }
-template <class H> QV_INLINE TLanePair<H> operator+(double A, const TLanePair<H>& B) { return {A + B.Lo, A + B.Hi}; }
-template <class H> QV_INLINE TLanePair<H> operator+(const TLanePair<H>& A, double B) { return {A.Lo + B, A.Hi + B}; }
-template <class H> QV_INLINE TLanePair<H> operator-(double A, const TLanePair<H>& B) { return {A - B.Lo, A - B.Hi}; }
-template <class H> QV_INLINE TLanePair<H> operator-(const TLanePair<H>& A, double B) { return {A.Lo - B, A.Hi - B}; }
-template <class H> QV_INLINE TLanePair<H> operator*(double A, const TLanePair<H>& B) { return {A * B.Lo, A * B.Hi}; }
-template <class H> QV_INLINE TLanePair<H> operator*(const TLanePair<H>& A, double B) { return {A.Lo * B, A.Hi * B}; }
-template <class H> QV_INLINE TLanePair<H> operator/(double A, const TLanePair<H>& B) { return {A / B.Lo, A / B.Hi}; }
-template <class H> QV_INLINE TLanePair<H> operator/(const TLanePair<H>& A, double B) { return {A.Lo / B, A.Hi / B}; }
+template <class L, class H> QV_INLINE TLanePair<L, H> operator+(const TLanePair<L, H>& A, const TLanePair<L, H>& B) { return {A.Lo + B.Lo, A.Hi + B.Hi}; }
+template <class L, class H> QV_INLINE TLanePair<L, H> operator-(const TLanePair<L, H>& A, const TLanePair<L, H>& B) { return {A.Lo - B.Lo, A.Hi - B.Hi}; }
+template <class L, class H> QV_INLINE TLanePair<L, H> operator*(const TLanePair<L, H>& A, const TLanePair<L, H>& B) { return {A.Lo * B.Lo, A.Hi * B.Hi}; }
+template <class L, class H> QV_INLINE TLanePair<L, H> operator/(const TLanePair<L, H>& A, const TLanePair<L, H>& B) { return {A.Lo / B.Lo, A.Hi / B.Hi}; }
+template <class L, class H> QV_INLINE TLanePair<L, H> operator-(const TLanePair<L, H>& A) { return {-A.Lo, -A.Hi}; }
+template <class L, class H> QV_INLINE TLanePair<L, H> operator+(double A, const TLanePair<L, H>& B) { return {A + B.Lo, A + B.Hi}; }
+template <class L, class H> QV_INLINE TLanePair<L, H> operator+(const TLanePair<L, H>& A, double B) { return {A.Lo + B, A.Hi + B}; }
+template <class L, class H> QV_INLINE TLanePair<L, H> operator-(double A, const TLanePair<L, H>& B) { return {A - B.Lo, A - B.Hi}; }
+template <class L, class H> QV_INLINE TLanePair<L, H> operator-(const TLanePair<L, H>& A, double B) { return {A.Lo - B, A.Hi - B}; }
+template <class L, class H> QV_INLINE TLanePair<L, H> operator*(double A, const TLanePair<L, H>& B) { return {A * B.Lo, A * B.Hi}; }
+template <class L, class H> QV_INLINE TLanePair<L, H> operator*(const TLanePair<L, H>& A, double B) { return {A.Lo * B, A.Hi * B}; }
+template <class L, class H> QV_INLINE TLanePair<L, H> operator/(double A, const TLanePair<L, H>& B) { return {A / B.Lo, A / B.Hi}; }
+template <class L, class H> QV_INLINE TLanePair<L, H> operator/(const TLanePair<L, H>& A, double B) { return {A.Lo / B, A.Hi / B}; }
 
-/// The outcome of a comparison of two pairs, half by half.
-template <class M>
+/// The outcome of a comparison of two pairs, part by part.
+template <class ML, class MH = ML>
 struct TLanePairMask {
-  M Lo, Hi;
+  ML Lo;
+  MH Hi;
 };
 
-template <class H> QV_INLINE auto operator<(const TLanePair<H>& A, const TLanePair<H>& B) { return TLanePairMask<decltype(A.Lo < B.Lo)>{A.Lo < B.Lo, A.Hi < B.Hi}; }
-template <class H> QV_INLINE auto operator<=(const TLanePair<H>& A, const TLanePair<H>& B) { return TLanePairMask<decltype(A.Lo <= B.Lo)>{A.Lo <= B.Lo, A.Hi <= B.Hi}; }
-template <class H> QV_INLINE auto operator>(const TLanePair<H>& A, const TLanePair<H>& B) { return TLanePairMask<decltype(A.Lo > B.Lo)>{A.Lo > B.Lo, A.Hi > B.Hi}; }
-template <class H> QV_INLINE auto operator>=(const TLanePair<H>& A, const TLanePair<H>& B) { return TLanePairMask<decltype(A.Lo >= B.Lo)>{A.Lo >= B.Lo, A.Hi >= B.Hi}; }
+template <class L, class H> QV_INLINE auto operator<(const TLanePair<L, H>& A, const TLanePair<L, H>& B) { return TLanePairMask<decltype(A.Lo < B.Lo), decltype(A.Hi < B.Hi)>{A.Lo < B.Lo, A.Hi < B.Hi}; }
+template <class L, class H> QV_INLINE auto operator<=(const TLanePair<L, H>& A, const TLanePair<L, H>& B) { return TLanePairMask<decltype(A.Lo <= B.Lo), decltype(A.Hi <= B.Hi)>{A.Lo <= B.Lo, A.Hi <= B.Hi}; }
+template <class L, class H> QV_INLINE auto operator>(const TLanePair<L, H>& A, const TLanePair<L, H>& B) { return TLanePairMask<decltype(A.Lo > B.Lo), decltype(A.Hi > B.Hi)>{A.Lo > B.Lo, A.Hi > B.Hi}; }
+template <class L, class H> QV_INLINE auto operator>=(const TLanePair<L, H>& A, const TLanePair<L, H>& B) { return TLanePairMask<decltype(A.Lo >= B.Lo), decltype(A.Hi >= B.Hi)>{A.Lo >= B.Lo, A.Hi >= B.Hi}; }
 
-template <class M, class H>
-QV_INLINE TLanePair<H> Select(const TLanePairMask<M>& Take, const TLanePair<H>& A, const TLanePair<H>& B) {
+template <class ML, class MH, class L, class H>
+QV_INLINE TLanePair<L, H> Select(const TLanePairMask<ML, MH>& Take, const TLanePair<L, H>& A, const TLanePair<L, H>& B) {
   return {Select(Take.Lo, A.Lo, B.Lo), Select(Take.Hi, A.Hi, B.Hi)};
 }
 

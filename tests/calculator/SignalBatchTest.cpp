@@ -112,21 +112,23 @@ TEST_F(SignalBatchTest, SeededTrainingsRepeatAloneOrInABatchAndFailAlone) {
 }
 
 TEST_F(SignalBatchTest, ABatchLargerThanOneSliceGivesEachTrainingItsOwnResult) {
-  // More tasks than one slice of prepared networks holds (256): the trainings on either side
-  // of the slice's edge, and the last, are what they are alone; a failure stays in its task.
+  // More tasks than one slice of prepared networks holds: the trainings on either side of
+  // the slice's edge, and the last, are what they are alone; a failure stays in its task.
   const TSeriesInput Short = SeriesOf(10, 1.0842, 0.0004, 0.0011, ShortTermRule);
   TSeriesInput TooShort = Short;
   TooShort.Prices.resize(4);
-  std::vector<TTrainingTask> Tasks;
-  for (std::uint64_t Seed = 1; Seed <= 300; ++Seed) Tasks.push_back({Seed == 271 ? &TooShort : &Short, TrainingStream(Seed)});
   TTrainingBatch Batch;
+  const std::size_t Slice = Batch.SliceSize(), Failing = Slice + 14;
+  ASSERT_GE(Slice, 256u);
+  std::vector<TTrainingTask> Tasks;
+  for (std::size_t i = 0; i < Slice + 44; ++i) Tasks.push_back({i == Failing ? &TooShort : &Short, TrainingStream(i + 1)});
   Batch.ResetProgress(static_cast<long long>(Tasks.size()) * LearningEpochs);
   const auto All = Batch.Train(Tasks);
   ASSERT_TRUE(All);
   ASSERT_EQ(All->size(), Tasks.size());
   EXPECT_EQ(Batch.EpochsDone(), Batch.EpochsTotal());
-  for (std::size_t i = 0; i < All->size(); ++i) EXPECT_EQ(static_cast<bool>((*All)[i].Error), i == 270) << i;
-  for (const std::size_t i : {std::size_t{255}, std::size_t{256}, std::size_t{299}}) {
+  for (std::size_t i = 0; i < All->size(); ++i) EXPECT_EQ(static_cast<bool>((*All)[i].Error), i == Failing) << i;
+  for (const std::size_t i : {Slice - 1, Slice, Slice + 43}) {
     SCOPED_TRACE(i);
     const auto Alone = TTrainingBatch().Train(std::vector<TTrainingTask>{Tasks[i]});
     ASSERT_TRUE(Alone);

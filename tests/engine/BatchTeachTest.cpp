@@ -303,7 +303,7 @@ TEST_F(BatchTeaching, EveryKernelOfEveryWidthGivesTheBitsOfANetworkTaughtWithThe
 }
 
 TEST(BatchPlan, AFewJobsTakeBothCoresAndTheLastGroupDoesNotRunAlone) {
-  // On AVX-512 (kernels of 16 and 8 lanes), jobs of one kind.
+  // On AVX-512 (kernels of 24, 16 and 8 lanes), jobs of one kind.
   struct TCase {
     int Jobs, Threads;
     std::vector<int> Lanes;  // of the planned groups
@@ -311,8 +311,9 @@ TEST(BatchPlan, AFewJobsTakeBothCoresAndTheLastGroupDoesNotRunAlone) {
       {12, 1, {16}},
       {12, 2, {8, 8}},
       {5, 2, {8}},
-      {64, 2, {16, 16, 16, 16}},
-      {48, 2, {16, 16, 8, 8}},
+      {48, 2, {24, 24}},
+      {64, 2, {16, 16, 16, 16}},  // two groups of 24 and one of 16 would end later
+      {104, 2, {24, 24, 24, 16, 16}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(std::to_string(C.Jobs) + " jobs, " + std::to_string(C.Threads) + " threads");
