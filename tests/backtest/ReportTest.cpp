@@ -12,6 +12,7 @@
 
 #include "../ErrorMessage.h"
 #include "../calculator/WindowFixture.h"
+#include "PairedFixture.h"
 #include "backtest/EquityChart.h"
 #include "backtest/History.h"
 #include "backtest/Record.h"
@@ -108,16 +109,7 @@ TEST(ReportTest, SummaryRowsOfTheSignalAndItsBaselines) {
 // The user guide quotes the verdict, the record line and the Record column: its quotes are the
 // words the program writes for those figures.
 TEST(ReportTest, TheGuidesQuotesAreTheReportsOwnWords) {
-  // Bars shared with a baseline, OnlySignal and OnlyBaseline of them right for one side alone.
-  const auto Paired = [](int Bars, int SignalHits, int OnlySignal, int OnlyBaseline) {
-    TPairedStats P;
-    P.Bars = Bars;
-    P.SignalHits = SignalHits;
-    P.BaselineHits = SignalHits - OnlySignal + OnlyBaseline;
-    P.OnlySignal = OnlySignal;
-    P.OnlyBaseline = OnlyBaseline;
-    return P;
-  };
+  using test::PairedOf;
   const auto Series = [](int Hits, int Directions, const TPairedStats& LastMove, const TPairedStats& AlwaysBuy) {
     TSeriesReport S;
     S.Signal.Stats.Hits = Hits;
@@ -126,11 +118,11 @@ TEST(ReportTest, TheGuidesQuotesAreTheReportsOwnWords) {
     return S;
   };
   // 141 of 293 right; 23 against 30 bars where one side alone was right (p = 0.41), 16 against 20 (p = 0.62).
-  const TSeriesReport Coin = Series(141, 293, Paired(293, 141, 23, 30), Paired(293, 141, 16, 20));
+  const TSeriesReport Coin = Series(141, 293, PairedOf(293, 141, 23, 30), PairedOf(293, 141, 16, 20));
   // 79 of 164 right, the last move 80 of the same bars; the long term 87 of 170.
   TRecord Record;
-  Record.Short = Series(79, 164, Paired(164, 79, 20, 21), Paired(164, 79, 20, 21));
-  Record.Long = Series(87, 170, Paired(170, 87, 10, 10), Paired(170, 87, 10, 10));
+  Record.Short = Series(79, 164, PairedOf(164, 79, 20, 21), PairedOf(164, 79, 20, 21));
+  Record.Long = Series(87, 170, PairedOf(170, 87, 10, 10), PairedOf(170, 87, 10, 10));
 
   std::ifstream File(QUORVANE_GUIDE_HTML);
   ASSERT_TRUE(File);

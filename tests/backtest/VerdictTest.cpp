@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "PairedFixture.h"
+
 using namespace qv;
 
 namespace {
@@ -65,16 +67,7 @@ TEST(VerdictTest, ExactBinomialAndMcNemarPValues) {
   EXPECT_EQ(PValueNumber(0.0004), "< 0.001");
 }
 
-// Paired figures with OnlySignal and OnlyBaseline discordant bars among Bars.
-TPairedStats Paired(int Bars, int SignalHits, int OnlySignal, int OnlyBaseline) {
-  TPairedStats P;
-  P.Bars = Bars;
-  P.SignalHits = SignalHits;
-  P.BaselineHits = SignalHits - OnlySignal + OnlyBaseline;
-  P.OnlySignal = OnlySignal;
-  P.OnlyBaseline = OnlyBaseline;
-  return P;
-}
+using test::PairedOf;
 
 TEST(VerdictTest, TheVerdictNamesAnEdgeOnlyWhereTheNumbersShowOne) {
   struct Case {
@@ -85,23 +78,23 @@ TEST(VerdictTest, TheVerdictNamesAnEdgeOnlyWhereTheNumbersShowOne) {
     const char* Words;
     const char* Sentence;
   };
-  const TPairedStats Alike1 = Paired(290, 140, 20, 25), Alike2 = Paired(293, 141, 60, 69);  // p = 0.55, 0.48
+  const TPairedStats Alike1 = PairedOf(290, 140, 20, 25), Alike2 = PairedOf(293, 141, 60, 69);  // p = 0.55, 0.48
   const Case Cases[] = {
       {"a coin", 141, 293, Alike1, Alike2, TVerdictKind::NoEdge, "no edge shown",
        "No evidence of an edge: right 48.1% of 293 (50%: p = 0.56), as often as the last move (p = 0.55) and always "
        "Buy (p = 0.48) on the same bars."},
-      {"worse than the last move", 138, 295, Paired(295, 138, 10, 32), Alike2, TVerdictKind::WorseThanBaseline,
+      {"worse than the last move", 138, 295, PairedOf(295, 138, 10, 32), Alike2, TVerdictKind::WorseThanBaseline,
        "worse than the last move",
        "Worse than the last move on the same bars (p < 0.001); right 46.8% of 295 (50%: p = 0.29), as often as always "
        "Buy on the same bars (p = 0.48)."},
-      {"an edge", 70, 100, Paired(100, 70, 25, 5), Paired(100, 70, 30, 10), TVerdictKind::Edge, "edge shown",
+      {"an edge", 70, 100, PairedOf(100, 70, 25, 5), PairedOf(100, 70, 30, 10), TVerdictKind::Edge, "edge shown",
        "An edge: right 70.0% of 100 (50%: p < 0.001), better than the last move (p < 0.001) and always Buy (p = 0.002) "
        "on the same bars."},
-      {"a steady rise", 40, 40, Paired(40, 40, 0, 0), Paired(40, 40, 0, 0), TVerdictKind::BeatsChance,
+      {"a steady rise", 40, 40, PairedOf(40, 40, 0, 0), PairedOf(40, 40, 0, 0), TVerdictKind::BeatsChance,
        "beats chance, not the baselines",
        "Beats chance, not the last move or always Buy: right 100.0% of 40 (50%: p < 0.001), as often as the last move "
        "(p = 1.00) and always Buy (p = 1.00) on the same bars."},
-      {"better than one baseline only", 70, 100, Paired(100, 70, 25, 5), Paired(100, 70, 3, 3),
+      {"better than one baseline only", 70, 100, PairedOf(100, 70, 25, 5), PairedOf(100, 70, 3, 3),
        TVerdictKind::BeatsChance, "beats chance, not always Buy",
        "Beats chance, not always Buy: right 70.0% of 100 (50%: p < 0.001), better than the last move on the same bars "
        "(p < 0.001), as often as always Buy on the same bars (p = 1.00)."},
