@@ -1,7 +1,6 @@
 #include "calculator/SignalBatch.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "data/NeuralNetExtended.h"
 #include "engine/BatchTeach.h"
@@ -56,8 +55,7 @@ std::size_t TTrainingBatch::SliceSize() const {
   // on every thread for each of two series whose trainings come in turn (the two series of
   // a signal), so that neither needs narrower groups, which cost more a lane (slices of 288
   // against 256 on two cores with groups of 24: 2 to 8 % of a backtest's processor time).
-  const int Threads = FThreadCount > 0 ? FThreadCount : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const auto Whole = static_cast<std::size_t>(2 * LanesOf(TVectorWidth::Widest) * Threads);
+  const auto Whole = static_cast<std::size_t>(2 * LanesOf(TVectorWidth::Widest) * TeachingThreads(FThreadCount));
   return (256 + Whole - 1) / Whole * Whole;
 }
 

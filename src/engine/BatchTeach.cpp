@@ -148,6 +148,10 @@ std::vector<TPlannedGroup> PlanGroups(TVectorWidth Width, std::span<const int> C
 
 }  // namespace detail
 
+int TeachingThreads(int Chosen) {
+  return Chosen > 0 ? Chosen : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 TVectorWidth TBatchTeacher::VectorWidth() const {
   const std::vector<TVectorWidth> Widths = SupportedVectorWidths();
   if (FWidth != TVectorWidth::Widest && std::find(Widths.begin(), Widths.end(), FWidth) != Widths.end()) return FWidth;
@@ -190,8 +194,7 @@ std::vector<TTeachResult> TBatchTeacher::Teach(std::span<const TTeachJob> Jobs, 
     Kinds.push_back(&Members);
   }
   FJobsDone = Refused;
-  const unsigned Cores = std::max(1u, std::thread::hardware_concurrency());
-  const int Threads = FThreadCount > 0 ? FThreadCount : static_cast<int>(Cores);
+  const int Threads = TeachingThreads(FThreadCount);
 
   // The plan's groups, the longest first, so that the threads finish close together.
   std::vector<detail::TBatchGroup> Groups;

@@ -78,6 +78,8 @@ std::vector<TVectorWidth> SupportedVectorWidths();
 const char* VectorWidthName(TVectorWidth Width);
 /// Networks taught together in one of the widest groups on that unit (its lanes).
 int LanesOf(TVectorWidth Width);
+/// The threads a batch is taught on for a chosen count: Chosen, or every core for 0.
+int TeachingThreads(int Chosen);
 
 /// Teaches jobs in parallel. Teach may be called from any thread; JobsDone and EpochsDone
 /// may be read from any other thread while it runs. One Teach at a time per teacher.
