@@ -8,6 +8,7 @@ import json
 import os
 import random
 import resource
+import shutil
 import signal
 import stat
 import subprocess
@@ -25,6 +26,13 @@ os.mkdir(SCRATCH)
 ENV = dict(os.environ, QUORVANE_OPTIONS=os.path.join(WORK, "SYS"), TMPDIR=SCRATCH)
 ROOT = os.geteuid() == 0
 NOBODY = 65534
+# The build folder may be closed to other users (a clone in a private temporary folder), so a
+# run as nobody takes a copy of the program in the test's own folder, which anyone may enter.
+CLI_FOR_NOBODY = CLI
+if ROOT:
+    CLI_FOR_NOBODY = os.path.join(WORK, "cli-for-nobody")
+    shutil.copy2(CLI, CLI_FOR_NOBODY)
+    os.chmod(CLI_FOR_NOBODY, 0o755)
 failures = []
 
 
@@ -193,8 +201,8 @@ for name, said in [("fifo.csv", f"Access denied ({path('fifo.csv')} is a pipe)")
 
 
 # ---- 4. watch ends on SIGINT and SIGTERM, whatever its output does --------------------------
-def watch(*args, env=None, **options):
-    return subprocess.Popen([CLI, "watch", *args], env=env or ENV, text=True, **options)
+def watch(*args, env=None, program=CLI, **options):
+    return subprocess.Popen([program, "watch", *args], env=env or ENV, text=True, **options)
 
 
 for sig in [signal.SIGTERM, signal.SIGINT]:
@@ -256,7 +264,7 @@ os.chmod(locked, 0o644)
 if ROOT:
     os.chown(locked, NOBODY, NOBODY)  # the superuser reads anything: the watch runs as nobody
 watcher = watch(locked, "--seed", "1", "--json", stdout=subprocess.PIPE, user=NOBODY if ROOT else None,
-                env=dict(ENV, TMPDIR=own))
+                env=dict(ENV, TMPDIR=own), program=CLI_FOR_NOBODY)
 seen = follow(watcher)
 started = wait_for(seen, lambda l: l["event"] == "start")
 os.chmod(locked, 0o000)
